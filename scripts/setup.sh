@@ -109,23 +109,26 @@ if [ -z "${QPX_USE_DISPLAY:-}" ] || [ -z "${DISPLAY:-}" ]; then
   fi
 fi
 
-# --- Wine prefix ------------------------------------------------------------
-export WINEPREFIX=$QPX_BUILD/wineprefix
-export WINEARCH=win64
+# --- Wine prefixes ----------------------------------------------------------
+# The main prefix is 64-bit Windows (WoW64: both registry views and file-system
+# redirection are real). A second, 32-bit prefix runs the suites that must also see
+# plain 32-bit Windows, with one registry view.
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
-if [ ! -f "$WINEPREFIX/.qpx-ready" ]; then
-  log "creating the Wine prefix (WoW64)"
-  rm -rf "$WINEPREFIX"
-  wineboot -i >/dev/null 2>&1 || true
-  wineserver -w || true
-  # Debian's Wine does not find the fonts it ships; without them dialogs lose Tahoma.
-  fontdir="$WINEPREFIX/drive_c/windows/Fonts"
-  mkdir -p "$fontdir"
-  for d in /usr/share/wine/fonts /usr/lib/wine/fonts /usr/lib/x86_64-linux-gnu/wine/fonts /usr/lib/i386-linux-gnu/wine/fonts; do
-    [ -d "$d" ] && cp -n "$d"/*.tt[fc] "$fontdir"/ 2>/dev/null || true
-  done
-  cat >"$QPX_BUILD/qpx-prefix.reg" <<'REG'
+qpx_prefix() { # prefix-path arch
+  local prefix=$1 arch=$2
+  if [ ! -f "$prefix/.qpx-ready" ]; then
+    log "creating the Wine prefix $prefix ($arch)"
+    rm -rf "$prefix"
+    WINEPREFIX=$prefix WINEARCH=$arch wineboot -i >/dev/null 2>&1 || true
+    WINEPREFIX=$prefix wineserver -w || true
+    # Debian's Wine does not find the fonts it ships; without them dialogs lose Tahoma.
+    local fontdir="$prefix/drive_c/windows/Fonts" d
+    mkdir -p "$fontdir"
+    for d in /usr/share/wine/fonts /usr/lib/wine/fonts /usr/lib/x86_64-linux-gnu/wine/fonts /usr/lib/i386-linux-gnu/wine/fonts; do
+      [ -d "$d" ] && cp -n "$d"/*.tt[fc] "$fontdir"/ 2>/dev/null || true
+    done
+    cat >"$QPX_BUILD/qpx-prefix.reg" <<'REG'
 REGEDIT4
 
 [HKEY_CURRENT_USER\Software\Wine\WineDbg]
@@ -134,13 +137,17 @@ REGEDIT4
 [HKEY_CURRENT_USER\Software\Wine\Drivers]
 "Audio"=""
 REG
-  wine regedit /s "$QPX_BUILD/qpx-prefix.reg" >/dev/null 2>&1
-  wineserver -w || true
-  touch "$WINEPREFIX/.qpx-ready"
-fi
-# One persistent wineserver for the whole run: a warm test exe then starts quickly.
-wineserver -p >/dev/null 2>&1 || true
-# Start the prefix's services and desktop now, outside any test: a daemon that a test
-# started would inherit CTest's output pipe and keep the test "running" until time-out.
-wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+    WINEPREFIX=$prefix wine regedit /s "$QPX_BUILD/qpx-prefix.reg" >/dev/null 2>&1
+    WINEPREFIX=$prefix wineserver -w || true
+    touch "$prefix/.qpx-ready"
+  fi
+  # One persistent wineserver per prefix: a warm test exe then starts quickly. The
+  # services and the desktop start now, outside any test: a daemon that a test started
+  # would inherit CTest's output pipe and keep that test "running" until its time-out.
+  WINEPREFIX=$prefix wineserver -p >/dev/null 2>&1 || true
+  WINEPREFIX=$prefix wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+}
+qpx_prefix "$QPX_BUILD/wineprefix32" win32
+qpx_prefix "$QPX_BUILD/wineprefix" win64
+export WINEPREFIX=$QPX_BUILD/wineprefix
 set +e

@@ -1,0 +1,15 @@
+// Problem keys begin with the full name of their root and a backslash. The names are
+// compared with regard to case: "hkey_local_machine\..." is no key of ours.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// The predefined root of one of the five names; null for any other text.
+HKEY RootKeyFromName(const std::wstring& name);
+// The full name of one of the five predefined roots; null for any other key.
+const wchar_t* RootKeyName(HKEY root);
+// Splits a key at its first backslash. False (outputs untouched) when the key has no
+// backslash or its root name is none of the five.
+bool SplitProblemKey(const std::wstring& key, HKEY& root, std::wstring& path);

@@ -1,0 +1,89 @@
+// Time of a whole scan of the prefix's registry through the engine's worker, beside the
+// time of a bare walk of the same hives (every key and value enumerated, nothing tested):
+// the difference is what the categories cost.
+#include <windows.h>
+
+#include <cstdio>
+
+#include "core/AppSettings.h"
+#include "framework/RegView.h"
+#include "scan/ScanManager.h"
+#include "tests/scan/fullscan/FullScanSupport.h"
+
+namespace {
+
+struct WalkCount {
+    unsigned long long keys = 0;
+    unsigned long long values = 0;
+};
+
+constexpr int kWalkMaxDepth = 64;
+
+// Every subkey and value below key; the 64-bit walk leaves the 32-bit side's own tree to
+// the 32-bit walk, as the categories do.
+void Walk(HKEY key, REGSAM view, int depth, WalkCount& count) {
+    ++count.keys;
+    std::vector<wchar_t> name(256);
+    std::vector<wchar_t> valueName(16384);
+    std::vector<BYTE> data(64 * 1024);
+    for (DWORD i = 0;; ++i) {
+        DWORD chars = static_cast<DWORD>(valueName.size());
+        DWORD bytes = static_cast<DWORD>(data.size());
+        LONG rc = RegEnumValueW(key, i, valueName.data(), &chars, nullptr, nullptr, data.data(), &bytes);
+        if (rc == ERROR_NO_MORE_ITEMS) break;
+        if (rc == ERROR_SUCCESS || rc == ERROR_MORE_DATA) ++count.values;
+    }
+    if (depth >= kWalkMaxDepth) return;
+    for (DWORD i = 0;; ++i) {
+        DWORD chars = static_cast<DWORD>(name.size());
+        LONG rc = RegEnumKeyExW(key, i, name.data(), &chars, nullptr, nullptr, nullptr, nullptr);
+        if (rc == ERROR_NO_MORE_ITEMS) break;
+        if (rc != ERROR_SUCCESS) continue;
+        if (view == KEY_WOW64_64KEY && _wcsnicmp(name.data(), L"wow6432node", 11) == 0) continue;
+        UniqueHKey sub;
+        if (OpenRegKey(key, name.data(), KEY_READ | view, sub) != ERROR_SUCCESS) continue;
+        Walk(sub.Get(), view, depth + 1, count);
+    }
+}
+
+double Seconds(LARGE_INTEGER a, LARGE_INTEGER b, LARGE_INTEGER freq) {
+    return static_cast<double>(b.QuadPart - a.QuadPart) / static_cast<double>(freq.QuadPart);
+}
+
+}  // namespace
+
+int wmain() {
+    LARGE_INTEGER freq, t0, t1, t2;
+    QueryPerformanceFrequency(&freq);
+
+    // The hives the categories read: the machine (with the classes) and the user, in each view.
+    WalkCount count;
+    QueryPerformanceCounter(&t0);
+    std::vector<REGSAM> views = IsWindows64() ? std::vector<REGSAM>{KEY_WOW64_64KEY, KEY_WOW64_32KEY}
+                                              : std::vector<REGSAM>{0};
+    for (REGSAM view : views) {
+        for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+            UniqueHKey key;
+            if (OpenRegKey(root, nullptr, KEY_READ | view, key) == ERROR_SUCCESS) Walk(key.Get(), view, 0, count);
+        }
+    }
+    QueryPerformanceCounter(&t1);
+
+    SetChkSkipEmptyKeys = 1;
+    CScanManager engine;
+    fullscan::NotifyWindow notify;
+    engine.m_hNotifyWnd = notify.Get();
+    engine.CreateCategories(kAllCategoriesMask, kCategoryCount);
+    LARGE_INTEGER s0;
+    QueryPerformanceCounter(&s0);
+    engine.StartScan();
+    UINT end = notify.WaitForEnd(600000);
+    engine.WaitForWorkers(10000);
+    QueryPerformanceCounter(&t2);
+
+    printf("bare walk: %.3f s (%llu keys, %llu values)\n", Seconds(t0, t1, freq), count.keys, count.values);
+    printf("full scan: %.3f s (%d problems, end message %u)\n", Seconds(s0, t2, freq), engine.GetTotalProblemCount(),
+           end);
+    printf("categories cost: %.3f s\n", Seconds(s0, t2, freq) - Seconds(t0, t1, freq));
+    return end == WM_SCAN_FINISHED ? 0 : 1;
+}

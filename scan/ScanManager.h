@@ -179,15 +179,14 @@ private:
     static UINT RunCleanWorker(CScanManager* engine);
     bool StartWorker(bool scan);
     void ForgetEndedWorkers();
+    void BeginDuplicateIndex();
+    void EndDuplicateIndex();
 
     CategoryFactoryTable m_factories;
     std::unique_ptr<CCategory> m_categories[kCategoryCount];
     std::unique_ptr<BackupHolder> m_backupHolder;
     UniqueHandle m_stopEvent;
-    std::vector<UniqueHandle> m_workers;
-    void BeginDuplicateIndex();
-    void EndDuplicateIndex();
-
+    std::vector<UniqueHandle> m_workers;  // the threads this engine started (UI thread only)
     std::atomic<int> m_nActiveWorkers{0};
     std::atomic<int> m_nScanWorkers{0};
     std::unordered_set<std::wstring> m_duplicateKeys;

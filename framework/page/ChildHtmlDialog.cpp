@@ -1,14 +1,14 @@
 #include "framework/page/ChildHtmlDialog.h"
 
+#include <mshtmdid.h>
 #include <shellapi.h>
 
 #include <utility>
 
-KeyStateSource g_keyStateSource = {&::GetAsyncKeyState};
-
 namespace {
 
-bool Held(int key) { return (g_keyStateSource.GetAsyncKeyState(key) & 0x8000) != 0; }
+// The physical state of a key at this moment, not the state the message was sent in.
+bool Held(int key) { return (g_htmlDialogSystem.GetAsyncKeyState(key) & 0x8000) != 0; }
 
 bool AnyHeld(std::initializer_list<int> keys) {
     for (int key : keys) {
@@ -64,6 +64,15 @@ void CChildHtmlDialog::OnOK() {
 void CChildHtmlDialog::OnCancel() {
     if (Held(VK_ESCAPE)) return;
     CHtmlDialog::OnCancel();
+}
+
+std::vector<DHtmlEventMapEntry> CChildHtmlDialog::GetDHtmlEventMap() {
+    const auto cancel = [](const CHtmlElement&) { return S_FALSE; };
+    return {
+        {DHtmlEventKind::Tag, static_cast<DISPID>(DISPID_HTMLELEMENTEVENTS_ONSELECTSTART), L"*", cancel},
+        {DHtmlEventKind::Tag, static_cast<DISPID>(DISPID_HTMLELEMENTEVENTS_ONDRAGSTART), L"*", cancel},
+        {DHtmlEventKind::Tag, static_cast<DISPID>(DISPID_HTMLELEMENTEVENTS_ONCONTEXTMENU), L"*", cancel},
+    };
 }
 
 LRESULT CChildHtmlDialog::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {

@@ -24,12 +24,10 @@ protected:
     // a click closes the dialog.
     void OnOK() override;
     void OnCancel() override;
+    // For screens without a map of their own: selection, dragging and the context menu
+    // cancelled on every element. This layer has none of the three, so the entries
+    // never fire; they keep the table's meaning for whoever reads it.
+    std::vector<DHtmlEventMapEntry> GetDHtmlEventMap() override;
 
     LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override;
 };
-
-// How the filter reads the keyboard: the physical state at this moment.
-struct KeyStateSource {
-    SHORT(WINAPI* GetAsyncKeyState)(int key);
-};
-extern KeyStateSource g_keyStateSource;

@@ -16,7 +16,7 @@ bool ShellOpenInBrowser(HWND owner, const std::wstring& url) {
 
 }  // namespace
 
-HtmlDialogSystem g_htmlDialogSystem = {&ShellOpenInBrowser};
+HtmlDialogSystem g_htmlDialogSystem = {&ShellOpenInBrowser, &::GetAsyncKeyState};
 
 CHtmlDialog::CHtmlDialog(UINT templateId, UINT pageId, HWND parent) : CDialog(templateId, parent), m_pageId(pageId) {}
 

@@ -44,9 +44,13 @@ enum : DWORD {
     kHostFlagOpenNewWindow = 0x20,
 };
 
-// What the HTML dialogs ask of the system: opening a link in the default browser.
+// What the HTML dialogs ask of the system: opening a link in the default browser, and
+// the physical state of a key at this moment (for the key filter and the Enter and Esc
+// guards). Tests replace both: a real browser must not open, and real key presses would
+// reach every window of the session.
 struct HtmlDialogSystem {
     bool (*OpenInBrowser)(HWND owner, const std::wstring& url);
+    SHORT(WINAPI* GetAsyncKeyState)(int key);
 };
 // Set to the real calls; tests replace it.
 extern HtmlDialogSystem g_htmlDialogSystem;

@@ -1,6 +1,7 @@
 #include "framework/page/PageContainer.h"
 
 #include <algorithm>
+#include <cwctype>
 
 #include "framework/Strings.h"
 #include "framework/page/PageResources.h"
@@ -10,6 +11,28 @@ namespace {
 // The face for text no style names, and the stand-in for faces the system lacks. It is
 // on every Windows version and in every Wine prefix.
 const char kFallbackFace[] = "Tahoma";
+
+// Faces tried, in order, for text the page's font has no glyphs for (Greek, Hebrew and
+// the East Asian scripts in Tahoma, for one): the system's own linking does not reach
+// measuring, so the stand-in is chosen here, the same for measuring and drawing.
+const wchar_t* const kFallbackFaces[] = {L"Segoe UI",  L"Arial",    L"Microsoft Sans Serif", L"Arial Unicode MS",
+                                         L"MS UI Gothic", L"MS Gothic", L"SimSun", L"Gulim",
+                                         L"PMingLiU",  L"Nirmala UI", L"Leelawadee UI", L"DejaVu Sans"};
+
+// Text every page font draws itself: Latin, with its extensions, and punctuation.
+bool NeedsNoFallback(const std::wstring& text) {
+    for (wchar_t ch : text) {
+        if (ch >= 0x0250 && !(ch >= 0x2000 && ch <= 0x206F)) return false;
+    }
+    return true;
+}
+
+int AscentOf(HDC dc, HFONT font) {
+    SelectObjectScope select(dc, font);
+    TEXTMETRICW tm{};
+    ::GetTextMetricsW(dc, &tm);
+    return tm.tmAscent;
+}
 
 COLORREF ToColorRef(litehtml::web_color c) { return RGB(c.red, c.green, c.blue); }
 
@@ -100,7 +123,8 @@ litehtml::uint_ptr CPageContainer::create_font(const litehtml::tchar_t* faceName
                       std::to_string(static_cast<int>(italic)) + ":" + std::to_string(decoration);
     auto it = m_fonts.find(key);
     if (it == m_fonts.end()) {
-        LOGFONTW lf{};
+        auto entry = std::make_unique<Font>();
+        LOGFONTW& lf = entry->logfont;
         lf.lfHeight = -std::max(1, size);
         lf.lfWeight = weight;
         lf.lfItalic = italic == litehtml::fontStyleItalic ? TRUE : FALSE;
@@ -111,9 +135,11 @@ litehtml::uint_ptr CPageContainer::create_font(const litehtml::tchar_t* faceName
         lf.lfOutPrecision = OUT_TT_PRECIS;
         lf.lfQuality = DEFAULT_QUALITY;
         face.copy(lf.lfFaceName, std::min<size_t>(face.size(), LF_FACESIZE - 1));
-        it = m_fonts.emplace(key, UniqueFont(::CreateFontIndirectW(&lf))).first;
+        entry->primary.Reset(::CreateFontIndirectW(&lf));
+        if (m_measureDc) entry->ascent = AscentOf(m_measureDc.Get(), entry->primary.Get());
+        it = m_fonts.emplace(key, std::move(entry)).first;
     }
-    HFONT font = it->second.Get();
+    HFONT font = it->second->primary.Get();
     if (fm != nullptr && m_measureDc) {
         SelectObjectScope select(m_measureDc.Get(), font);
         TEXTMETRICW tm{};
@@ -130,7 +156,44 @@ litehtml::uint_ptr CPageContainer::create_font(const litehtml::tchar_t* faceName
         }
         fm->draw_spaces = (decoration != 0);
     }
-    return reinterpret_cast<litehtml::uint_ptr>(font);
+    return reinterpret_cast<litehtml::uint_ptr>(it->second.get());
+}
+
+bool CPageContainer::HasAllGlyphs(HFONT font, const std::wstring& text) {
+    SelectObjectScope select(m_measureDc.Get(), font);
+    std::vector<WORD> glyphs(text.size());
+    if (::GetGlyphIndicesW(m_measureDc.Get(), text.c_str(), static_cast<int>(text.size()), glyphs.data(),
+                           GGI_MARK_NONEXISTING_GLYPHS) == GDI_ERROR) {
+        return true;  // nothing better to be known: keep the font
+    }
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        if (glyphs[i] == 0xFFFF && !std::iswspace(text[i])) return false;
+    }
+    return true;
+}
+
+HFONT CPageContainer::FontFor(Font& font, const std::wstring& text, int& ascent) {
+    ascent = font.ascent;
+    if (NeedsNoFallback(text) || !m_measureDc || HasAllGlyphs(font.primary.Get(), text)) return font.primary.Get();
+    if (!font.fallbacksMade) {
+        font.fallbacksMade = true;
+        for (const wchar_t* face : kFallbackFaces) {
+            LOGFONTW lf = font.logfont;
+            lf.lfFaceName[0] = L'\0';
+            wcsncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
+            UniqueFont stand(::CreateFontIndirectW(&lf));
+            if (!stand) continue;
+            const int standAscent = AscentOf(m_measureDc.Get(), stand.Get());
+            font.fallbacks.emplace_back(std::move(stand), standAscent);
+        }
+    }
+    for (const auto& stand : font.fallbacks) {
+        if (HasAllGlyphs(stand.first.Get(), text)) {
+            ascent = stand.second;
+            return stand.first.Get();
+        }
+    }
+    return font.primary.Get();
 }
 
 void CPageContainer::delete_font(litehtml::uint_ptr) {
@@ -138,9 +201,10 @@ void CPageContainer::delete_font(litehtml::uint_ptr) {
 }
 
 int CPageContainer::text_width(const litehtml::tchar_t* text, litehtml::uint_ptr font) {
-    if (text == nullptr || !m_measureDc) return 0;
+    if (text == nullptr || font == 0 || !m_measureDc) return 0;
     const std::wstring wide = Utf8ToWide(text);
-    SelectObjectScope select(m_measureDc.Get(), reinterpret_cast<HFONT>(font));
+    int ascent = 0;
+    SelectObjectScope select(m_measureDc.Get(), FontFor(*reinterpret_cast<Font*>(font), wide, ascent));
     SIZE sz{};
     ::GetTextExtentPoint32W(m_measureDc.Get(), wide.c_str(), static_cast<int>(wide.size()), &sz);
     return sz.cx;
@@ -148,15 +212,18 @@ int CPageContainer::text_width(const litehtml::tchar_t* text, litehtml::uint_ptr
 
 void CPageContainer::draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr font,
                                litehtml::web_color color, const litehtml::position& pos) {
-    if (text == nullptr || color.alpha == 0) return;
+    if (text == nullptr || font == 0 || color.alpha == 0) return;
     HDC dc = reinterpret_cast<HDC>(hdc);
     ClipScope clip(dc, m_clips);
     const std::wstring wide = Utf8ToWide(text);
-    SelectObjectScope select(dc, reinterpret_cast<HFONT>(font));
+    Font& pageFont = *reinterpret_cast<Font*>(font);
+    int ascent = 0;
+    SelectObjectScope select(dc, FontFor(pageFont, wide, ascent));
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, ToColorRef(color));
     ::SetTextAlign(dc, TA_LEFT | TA_TOP | TA_NOUPDATECP);
-    ::TextOutW(dc, pos.x, pos.y, wide.c_str(), static_cast<int>(wide.size()));
+    // A stand-in font sits on the page font's base line.
+    ::TextOutW(dc, pos.x, pos.y + pageFont.ascent - ascent, wide.c_str(), static_cast<int>(wide.size()));
 }
 
 int CPageContainer::pt_to_px(int pt) const { return ::MulDiv(pt, kDpi, 72); }

@@ -78,6 +78,18 @@ public:
 
 private:
     class ClipScope;
+    // A font of the page and the fonts that stand in for it where it has no glyphs.
+    struct Font {
+        LOGFONTW logfont{};
+        UniqueFont primary;
+        int ascent = 0;
+        std::vector<std::pair<UniqueFont, int>> fallbacks;  // (font, ascent), lazily, kFallbackFaces order
+        bool fallbacksMade = false;
+    };
+    // The font to draw text in: the page's, or the first stand-in that has every glyph
+    // of it. Its ascent comes back in ascent.
+    HFONT FontFor(Font& font, const std::wstring& text, int& ascent);
+    bool HasAllGlyphs(HFONT font, const std::wstring& text);
     std::wstring ResolveFace(const std::string& faceList);
     bool FaceInstalled(const std::wstring& face);
     void FillSolid(HDC dc, const RECT& rc, litehtml::web_color color) const;
@@ -87,7 +99,7 @@ private:
     IPageContainerHost* m_host;
     UniqueCreatedDc m_measureDc;
     std::string m_defaultFace;
-    std::map<std::string, UniqueFont> m_fonts;  // key: face, size, weight, style, decoration
+    std::map<std::string, std::unique_ptr<Font>> m_fonts;  // key: face, size, weight, style, decoration
     std::map<std::wstring, bool> m_installedFaces;
     std::map<std::wstring, std::unique_ptr<CPageImage>> m_images;  // null: tried and failed
     std::vector<RECT> m_clips;

@@ -38,8 +38,8 @@ void CollectInOrder(const CPageNode* node, std::vector<const CPageNode*>& out, c
 
 }  // namespace
 
-CPageDocument::CPageDocument(HMODULE module, IPageContainerHost* host)
-    : m_module(module), m_container(std::make_unique<CPageContainer>(module, host)) {
+CPageDocument::CPageDocument(HMODULE module, IPageContainerHost* host, IPageScriptTimers* timers)
+    : m_module(module), m_timers(timers), m_container(std::make_unique<CPageContainer>(module, host)) {
     m_context.load_master_stylesheet(kMasterCss);
 }
 
@@ -67,7 +67,7 @@ void CPageDocument::LoadHtml(const std::string& html, int width, int height) {
     m_container->SetClientSize(width, height);
     m_dom.ParseDocument(html);
     GatherStyles();
-    m_script = std::make_unique<CPageScript>(m_dom);
+    m_script = std::make_unique<CPageScript>(m_dom, m_timers);
     RunScripts();
     UpdateLayout();
 }

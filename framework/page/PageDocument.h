@@ -17,7 +17,8 @@
 
 class CPageDocument {
 public:
-    CPageDocument(HMODULE module, IPageContainerHost* host);
+    // timers serves the page's setTimeout and setInterval (none without it).
+    CPageDocument(HMODULE module, IPageContainerHost* host, IPageScriptTimers* timers = nullptr);
     ~CPageDocument();
     CPageDocument(const CPageDocument&) = delete;
     CPageDocument& operator=(const CPageDocument&) = delete;
@@ -58,6 +59,7 @@ private:
     void ReplayHover();
 
     HMODULE m_module;
+    IPageScriptTimers* m_timers;
     std::unique_ptr<CPageContainer> m_container;
     litehtml::context m_context;
     CPageDom m_dom;

@@ -206,6 +206,36 @@ duk_ret_t Guarded(duk_context* ctx) {
     }
 }
 
+IPageScriptTimers* TimersOf(duk_context* ctx) {
+    duk_memory_functions funcs;
+    duk_get_memory_functions(ctx, &funcs);
+    return static_cast<CPageScript*>(funcs.udata)->Timers();
+}
+
+bool TimerIdArg(duk_context* ctx, duk_idx_t idx, uint32_t& id) {
+    if (!duk_is_number(ctx, idx)) return false;
+    const double v = duk_get_number(ctx, idx);
+    if (v < 1 || v > 4294967295.0) return false;
+    id = static_cast<uint32_t>(v);
+    return true;
+}
+
+duk_ret_t NativeSetTimer(duk_context* ctx) {
+    IPageScriptTimers* timers = TimersOf(ctx);
+    uint32_t id = 0;
+    const double ms = duk_is_number(ctx, 1) ? duk_get_number(ctx, 1) : 0;
+    const unsigned period = ms > 0 ? (ms < 0x7fffffff ? static_cast<unsigned>(ms) : 0x7fffffffu) : 0u;
+    duk_push_boolean(ctx, timers != nullptr && TimerIdArg(ctx, 0, id) && timers->SetScriptTimer(id, period));
+    return 1;
+}
+
+duk_ret_t NativeKillTimer(duk_context* ctx) {
+    IPageScriptTimers* timers = TimersOf(ctx);
+    uint32_t id = 0;
+    if (timers != nullptr && TimerIdArg(ctx, 0, id)) timers->KillScriptTimer(id);
+    return 0;
+}
+
 void LogScriptError(duk_context* ctx, const std::string& where) {
     std::string text = "page script: " + where + ": " + StringArg(ctx, -1) + "\n";
     ::OutputDebugStringA(text.c_str());
@@ -213,7 +243,7 @@ void LogScriptError(duk_context* ctx, const std::string& where) {
 
 }  // namespace
 
-CPageScript::CPageScript(CPageDom& dom) : m_dom(dom) {
+CPageScript::CPageScript(CPageDom& dom, IPageScriptTimers* timers) : m_dom(dom), m_timers(timers) {
     m_ctx = duk_create_heap(nullptr, nullptr, nullptr, this, &ReportFatal);
     if (m_ctx != nullptr) InstallDom();
 }
@@ -228,6 +258,7 @@ void CPageScript::InstallDom() {
         {"parent", Guarded<NativeParent>, 1},       {"children", Guarded<NativeChildren>, 1},   {"get", Guarded<NativeGet>, 2},
         {"set", Guarded<NativeSet>, 3},             {"getAttr", Guarded<NativeGetAttr>, 2},     {"setAttr", Guarded<NativeSetAttr>, 3},
         {"removeAttr", Guarded<NativeRemoveAttr>, 2}, {"getStyle", Guarded<NativeGetStyle>, 2}, {"setStyle", Guarded<NativeSetStyle>, 3},
+        {"setTimer", Guarded<NativeSetTimer>, 2}, {"killTimer", Guarded<NativeKillTimer>, 1},
         {nullptr, nullptr, 0}};
     duk_push_global_object(m_ctx);
     duk_push_object(m_ctx);
@@ -274,6 +305,15 @@ duk_ret_t CallUnprotected(duk_context* ctx, void* udata) {
     return 0;
 }
 
+duk_ret_t FireTimerUnprotected(duk_context* ctx, void* udata) {
+    const uint32_t id = *static_cast<const uint32_t*>(udata);
+    duk_get_global_string(ctx, "__qpxFireTimer");
+    if (!duk_is_function(ctx, -1)) return 0;
+    duk_push_number(ctx, id);
+    duk_call(ctx, 1);
+    return 0;
+}
+
 duk_ret_t DispatchUnprotected(duk_context* ctx, void* udata) {
     const auto* serials = static_cast<const std::vector<uint32_t>*>(udata);
     duk_get_global_string(ctx, "__qpxDispatchClick");
@@ -307,6 +347,14 @@ bool CPageScript::DispatchClick(const std::vector<uint32_t>& serials) {
     bool ok = duk_safe_call(m_ctx, &DispatchUnprotected, const_cast<std::vector<uint32_t>*>(&serials), 0, 1) ==
               DUK_EXEC_SUCCESS;
     if (ok) ok = duk_get_boolean(m_ctx, -1) != 0;
+    duk_pop(m_ctx);
+    return ok;
+}
+
+bool CPageScript::FireTimer(uint32_t id) {
+    if (m_ctx == nullptr) return false;
+    const bool ok = duk_safe_call(m_ctx, &FireTimerUnprotected, &id, 0, 1) == DUK_EXEC_SUCCESS;
+    if (!ok) LogScriptError(m_ctx, "timer");
     duk_pop(m_ctx);
     return ok;
 }

@@ -1,7 +1,21 @@
-// The script context of one page: one duktape heap that lives as long as the page, with
-// a small DOM (document.getElementById and friends) over the page's CPageDom. Every
-// entry from C++ is protected: a script error ends that entry with a false result and
-// never unwinds into the caller.
+// The script context of one page: one duktape heap (ECMAScript 5 with some of 6) that
+// lives as long as the page, with a small DOM over the page's CPageDom. Every entry from
+// C++ is protected: a script error ends that entry with a false result and never unwinds
+// into the caller.
+//
+// What page scripts have:
+//   document.getElementById(id)      ids compared without regard to case; null if none
+//   document.getElementsByTagName(t), document.body, window (the global object)
+//   element.innerHTML, .innerText, .textContent (get and set), .className, .id, .src,
+//     .href, .title, .alt, .name, .value (the attributes), .tagName, .parentNode,
+//     .children, .getAttribute/.setAttribute/.removeAttribute, .getElementsByTagName
+//   element.style.<property>         any CSS property in camelCase, kept in the style
+//                                    attribute ("display", "visibility", "width", ...)
+//   element.onclick = function, or an onclick attribute: run on clicks, innermost first,
+//     before the screen's own handler; window.event is the click meanwhile
+//   setTimeout, setInterval, clearTimeout, clearInterval (a few dozen timers at most)
+// Not there: document.write, createElement, form controls (inputs are not drawn), alert
+// boxes (alert does nothing), network access of any kind.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +25,21 @@
 struct duk_hthread;
 class CPageDom;
 
+// Where a page's setTimeout and setInterval get their timers: the window of the page.
+class IPageScriptTimers {
+public:
+    // Arms (or re-arms) timer id to fire every ms; false when no more timers can be had.
+    virtual bool SetScriptTimer(uint32_t id, unsigned ms) = 0;
+    virtual void KillScriptTimer(uint32_t id) = 0;
+
+protected:
+    ~IPageScriptTimers() = default;
+};
+
 class CPageScript {
 public:
-    explicit CPageScript(CPageDom& dom);
+    // Without timers, setTimeout and setInterval return 0 and never call back.
+    explicit CPageScript(CPageDom& dom, IPageScriptTimers* timers = nullptr);
     ~CPageScript();
     CPageScript(const CPageScript&) = delete;
     CPageScript& operator=(const CPageScript&) = delete;
@@ -30,11 +56,16 @@ public:
     // elements with these serials, innermost first; false when one of them threw.
     bool DispatchClick(const std::vector<uint32_t>& serials);
 
+    // Runs the callback of a page timer that fired; false when it threw.
+    bool FireTimer(uint32_t id);
+
     CPageDom& Dom() { return m_dom; }
+    IPageScriptTimers* Timers() { return m_timers; }
 
 private:
     void InstallDom();
 
     CPageDom& m_dom;
+    IPageScriptTimers* m_timers;
     duk_hthread* m_ctx = nullptr;
 };

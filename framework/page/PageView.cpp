@@ -20,6 +20,9 @@ UINT ElementClickMessage() {
     return msg;
 }
 
+// Timer ids of page scripts are their own ids above this base.
+constexpr UINT_PTR kScriptTimerBase = 0x10000;
+
 }  // namespace
 
 CPageView::CPageView(IPageViewHost* host) : m_host(host) {}
@@ -42,7 +45,9 @@ void CPageView::StartLoad(HMODULE module) {
     ++m_loadSerial;
     m_complete = false;
     m_clicks.clear();
-    m_document = std::make_unique<CPageDocument>(module, static_cast<IPageContainerHost*>(this));
+    KillAllScriptTimers();
+    m_document = std::make_unique<CPageDocument>(module, static_cast<IPageContainerHost*>(this),
+                                                 static_cast<IPageScriptTimers*>(this));
 }
 
 void CPageView::FinishLoad() {
@@ -75,7 +80,12 @@ bool CPageView::CallFunction(const std::wstring& name, const std::vector<std::ws
     std::string value;
     const bool ok = m_document->Script().Call(WideToUtf8(name), utf8, result != nullptr ? &value : nullptr);
     if (result != nullptr) *result = Utf8ToWide(value);
-    if (m_document->Dom().Version() != before) Invalidate(FALSE);
+    if (m_document->Dom().Version() != before) {
+        Invalidate(FALSE);
+        // Paint messages come only when the queue is empty; progress posted faster than
+        // it is handled would otherwise never be seen.
+        if (::GetTickCount() - m_lastPaintTick >= kMaxPaintDelayMs) UpdateWindow();
+    }
     return ok;
 }
 
@@ -100,6 +110,7 @@ void CPageView::Paint(HDC target, const RECT& area) {
     ::BitBlt(target, area.left, area.top, area.right - area.left, area.bottom - area.top, mem.Get(), area.left,
              area.top, SRCCOPY);
     ++m_paintCount;
+    m_lastPaintTick = ::GetTickCount();
 }
 
 void CPageView::OnMouseMove(int x, int y) {
@@ -140,6 +151,37 @@ void CPageView::DispatchClick() {
     if (m_host != nullptr) m_host->OnPageElementClick(click.chain);
 }
 
+bool CPageView::SetScriptTimer(uint32_t id, unsigned ms) {
+    if (m_hWnd == nullptr) return false;
+    if (m_scriptTimers.count(id) == 0 && m_scriptTimers.size() >= kMaxScriptTimers) return false;
+    if (::SetTimer(m_hWnd, kScriptTimerBase + id, ms < USER_TIMER_MINIMUM ? USER_TIMER_MINIMUM : ms, nullptr) == 0) {
+        return false;
+    }
+    m_scriptTimers.insert(id);
+    return true;
+}
+
+void CPageView::KillScriptTimer(uint32_t id) {
+    if (m_scriptTimers.erase(id) != 0 && m_hWnd != nullptr) ::KillTimer(m_hWnd, kScriptTimerBase + id);
+}
+
+void CPageView::KillAllScriptTimers() {
+    if (m_hWnd != nullptr) {
+        for (uint32_t id : m_scriptTimers) ::KillTimer(m_hWnd, kScriptTimerBase + id);
+    }
+    m_scriptTimers.clear();
+}
+
+void CPageView::OnScriptTimer(uint32_t id) {
+    if (!m_document || m_scriptTimers.count(id) == 0) {
+        ::KillTimer(m_hWnd, kScriptTimerBase + id);
+        return;
+    }
+    const uint64_t before = m_document->Dom().Version();
+    m_document->Script().FireTimer(id);
+    if (m_document && m_document->Dom().Version() != before) Invalidate(FALSE);
+}
+
 void CPageView::OnPageAnchorClick(const std::string& url) {
     // Called from inside the layout's mouse handling: the host hears of it afterwards.
     if (m_host != nullptr) m_host->OnPageLinkClick(Utf8ToWide(url));
@@ -171,6 +213,12 @@ LRESULT CPageView::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
             Paint(reinterpret_cast<HDC>(wp), rc);
             return 0;
         }
+        case WM_TIMER:
+            if (wp > kScriptTimerBase) {
+                OnScriptTimer(static_cast<uint32_t>(wp - kScriptTimerBase));
+                return 0;
+            }
+            break;
         case WM_ERASEBKGND:
             return 1;  // the paint covers every pixel
         case WM_SIZE:

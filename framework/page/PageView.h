@@ -9,6 +9,7 @@
 
 #include <deque>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,8 +36,12 @@ protected:
     ~IPageViewHost() = default;
 };
 
-class CPageView : public CWindow, private IPageContainerHost {
+class CPageView : public CWindow, private IPageContainerHost, private IPageScriptTimers {
 public:
+    static constexpr DWORD kMaxPaintDelayMs = 100;
+    // A page cannot hold more timers than this at once.
+    static constexpr size_t kMaxScriptTimers = 64;
+
     explicit CPageView(IPageViewHost* host);
     ~CPageView() override;
 
@@ -51,7 +56,8 @@ public:
 
     bool IsDocumentComplete() const { return m_complete; }
     // Calls a page function; false before document-complete and on any script failure.
-    // A call only changes the DOM; the page is redrawn at the next paint.
+    // A call only changes the DOM; the page is redrawn at the next paint, or at once when
+    // a flood of calls has kept the queue from ever getting to paint for kMaxPaintDelayMs.
     bool CallFunction(const std::wstring& name, const std::vector<std::wstring>& args, std::wstring* result = nullptr);
 
     // The loaded page, or null before the first Navigate.
@@ -75,15 +81,21 @@ private:
     void OnButtonUp(int x, int y);
     void DispatchClick();
     void OnPageAnchorClick(const std::string& url) override;
+    bool SetScriptTimer(uint32_t id, unsigned ms) override;
+    void KillScriptTimer(uint32_t id) override;
+    void KillAllScriptTimers();
+    void OnScriptTimer(uint32_t id);
 
     IPageViewHost* m_host;
     std::unique_ptr<CPageDocument> m_document;
     UniqueBitmap m_backBuffer;
     SIZE m_backSize{0, 0};
     std::deque<PendingClick> m_clicks;
+    std::set<uint32_t> m_scriptTimers;
     unsigned m_loadSerial = 0;
     bool m_complete = false;
     bool m_buttonDown = false;
     bool m_tracking = false;
     unsigned m_paintCount = 0;
+    DWORD m_lastPaintTick = 0;
 };

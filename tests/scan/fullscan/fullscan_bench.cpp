@@ -19,13 +19,19 @@ struct WalkCount {
 
 constexpr int kWalkMaxDepth = 64;
 
-// Every subkey and value below key; the 64-bit walk leaves the 32-bit side's own tree to
-// the 32-bit walk, as the categories do.
-void Walk(HKEY key, REGSAM view, int depth, WalkCount& count) {
+// Every subkey and value below key. "Wow6432Node" is passed over in both walks, as the
+// categories' listings do: the 32-bit tree is reached through the 32-bit view, and inside
+// that view the name leads back to the same tree.
+struct WalkBuffers {
+    std::vector<wchar_t> name = std::vector<wchar_t>(256);
+    std::vector<wchar_t> valueName = std::vector<wchar_t>(16384);
+    std::vector<BYTE> data = std::vector<BYTE>(64 * 1024);
+};
+
+void Walk(HKEY key, REGSAM view, int depth, WalkCount& count, WalkBuffers& buffers) {
     ++count.keys;
-    std::vector<wchar_t> name(256);
-    std::vector<wchar_t> valueName(16384);
-    std::vector<BYTE> data(64 * 1024);
+    std::vector<wchar_t>& valueName = buffers.valueName;
+    std::vector<BYTE>& data = buffers.data;
     for (DWORD i = 0;; ++i) {
         DWORD chars = static_cast<DWORD>(valueName.size());
         DWORD bytes = static_cast<DWORD>(data.size());
@@ -34,15 +40,19 @@ void Walk(HKEY key, REGSAM view, int depth, WalkCount& count) {
         if (rc == ERROR_SUCCESS || rc == ERROR_MORE_DATA) ++count.values;
     }
     if (depth >= kWalkMaxDepth) return;
+    std::vector<std::wstring> names;
     for (DWORD i = 0;; ++i) {
-        DWORD chars = static_cast<DWORD>(name.size());
-        LONG rc = RegEnumKeyExW(key, i, name.data(), &chars, nullptr, nullptr, nullptr, nullptr);
+        DWORD chars = static_cast<DWORD>(buffers.name.size());
+        LONG rc = RegEnumKeyExW(key, i, buffers.name.data(), &chars, nullptr, nullptr, nullptr, nullptr);
         if (rc == ERROR_NO_MORE_ITEMS) break;
-        if (rc != ERROR_SUCCESS) continue;
-        if (view == KEY_WOW64_64KEY && _wcsnicmp(name.data(), L"wow6432node", 11) == 0) continue;
+        if (rc == ERROR_SUCCESS) names.emplace_back(buffers.name.data(), chars);
+    }
+    for (const std::wstring& n : names) {
+        const wchar_t* name = n.c_str();
+        if (_wcsnicmp(name, L"wow6432node", 11) == 0) continue;
         UniqueHKey sub;
-        if (OpenRegKey(key, name.data(), KEY_READ | view, sub) != ERROR_SUCCESS) continue;
-        Walk(sub.Get(), view, depth + 1, count);
+        if (OpenRegKey(key, name, KEY_READ | view, sub) != ERROR_SUCCESS) continue;
+        Walk(sub.Get(), view, depth + 1, count, buffers);
     }
 }
 
@@ -58,13 +68,14 @@ int wmain() {
 
     // The hives the categories read: the machine (with the classes) and the user, in each view.
     WalkCount count;
+    WalkBuffers buffers;
     QueryPerformanceCounter(&t0);
     std::vector<REGSAM> views = IsWindows64() ? std::vector<REGSAM>{KEY_WOW64_64KEY, KEY_WOW64_32KEY}
                                               : std::vector<REGSAM>{0};
     for (REGSAM view : views) {
         for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
             UniqueHKey key;
-            if (OpenRegKey(root, nullptr, KEY_READ | view, key) == ERROR_SUCCESS) Walk(key.Get(), view, 0, count);
+            if (OpenRegKey(root, nullptr, KEY_READ | view, key) == ERROR_SUCCESS) Walk(key.Get(), view, 0, count, buffers);
         }
     }
     QueryPerformanceCounter(&t1);

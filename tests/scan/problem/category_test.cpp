@@ -103,7 +103,6 @@ TEST(CategoryBase, PathParts) {
 class CategoryRegistry : public RegistryFixture {};
 
 TEST_F(CategoryRegistry, SubKeysLeaveOutTheRedirectedViewUnderWow64) {
-    ASSERT_TRUE(IsWindows64());  // the test prefix is 64-bit Windows
     for (const wchar_t* name : {L"Wow6432Node", L"Wow6432NodeX", L"MyWow6432Node", L"Plain"}) CreateKey(name);
     CreateKey(std::wstring(254, L'k'));
     CreateKey(std::wstring(255, L'l'));  // does not fit the offered 255 characters with its terminator
@@ -112,6 +111,7 @@ TEST_F(CategoryRegistry, SubKeysLeaveOutTheRedirectedViewUnderWow64) {
     std::vector<std::wstring> names{L"stale"};
     EXPECT_TRUE(CCategory::ListSubKeys(key.Get(), names));
     std::vector<std::wstring> expected{std::wstring(254, L'k'), L"MyWow6432Node", L"Plain"};
+    if (!IsWindows64()) expected.insert(expected.end(), {L"Wow6432Node", L"Wow6432NodeX"});
     std::sort(names.begin(), names.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(expected, names);
@@ -162,8 +162,14 @@ TEST_F(CategoryRegistry, StringReaders) {
     EXPECT_EQ(L"", out);
     // The single pass of 32-bit Windows reads nothing on 64-bit Windows.
     out = L"untouched";
-    EXPECT_TRUE(CCategory::ReadStringValue(HKEY_CURRENT_USER, Path(L"NoSuchKey"), L"path", out));
-    EXPECT_EQ(L"untouched", out);
+    if (IsWindows64()) {
+        EXPECT_TRUE(CCategory::ReadStringValue(HKEY_CURRENT_USER, Path(L"NoSuchKey"), L"path", out));
+        EXPECT_EQ(L"untouched", out);
+    } else {
+        EXPECT_FALSE(CCategory::ReadStringValue(HKEY_CURRENT_USER, Path(L"NoSuchKey"), L"path", out));
+        EXPECT_TRUE(CCategory::ReadStringValue(HKEY_CURRENT_USER, Path(), L"path", out));
+        EXPECT_EQ(L"C:\\x.exe", out);
+    }
 }
 
 // Counts the progress messages a window of this thread received.

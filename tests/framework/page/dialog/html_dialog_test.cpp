@@ -137,21 +137,33 @@ TEST_F(HtmlDialogTest, FailingCallsReturnFalseAndChangeNothing) {
     EXPECT_EQ(echo, L"got x #1");
 }
 
-TEST_F(HtmlDialogTest, AFloodOfCallsIsLaidOutOncePerPaint) {
+TEST_F(HtmlDialogTest, AFloodOfCallsIsLaidOutAtMostOncePerPaint) {
     Open(101);
     Shown();
     const unsigned layouts = View().LayoutCount();
     const unsigned paints = View().PaintCount();
+    const DWORD start = ::GetTickCount();
     for (int i = 0; i < 2000; ++i) {
         ASSERT_TRUE(screen->page.CallJScript(L"updatePath",
                                              std::vector<std::wstring>{L"HKLM\\Software\\" + std::to_wstring(i), L"2",
                                                                        std::to_wstring(i)}));
     }
-    EXPECT_EQ(View().LayoutCount(), layouts);
+    const DWORD elapsed = ::GetTickCount() - start;
     Shown();
-    EXPECT_EQ(View().LayoutCount(), layouts + 1);
-    EXPECT_EQ(View().PaintCount(), paints + 1);
+    const unsigned layoutDelta = View().LayoutCount() - layouts;
+    const unsigned paintDelta = View().PaintCount() - paints;
+    EXPECT_GE(layoutDelta, 1u);
+    EXPECT_LE(layoutDelta, paintDelta);
+    // Between paints only the DOM changes; the flood itself paints at most every
+    // kMaxPaintDelayMs so that progress stays visible.
+    EXPECT_LE(paintDelta, 2 + elapsed / CPageView::kMaxPaintDelayMs);
     EXPECT_EQ(TextOf("group"), "2:1999");
+    // With the queue getting to paint, a burst of calls costs one layout.
+    Shown();
+    const unsigned settled = View().LayoutCount();
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(screen->page.CallJScript(L"One", std::to_wstring(i)));
+    Shown();
+    EXPECT_EQ(View().LayoutCount(), settled + 1);
 }
 
 TEST_F(HtmlDialogTest, ClickOnANestedElementReachesTheNearestMappedIdOnceAfterTheMessage) {
@@ -217,4 +229,47 @@ TEST_F(HtmlDialogTest, EscapedProgramTextShowsAsTextAndNeverAsMarkup) {
     // The same text unescaped would have become elements: the helper is what prevents it.
     ASSERT_TRUE(screen->page.CallJScript(L"updatePath", std::vector<std::wstring>{registryText, L"1", L"0"}));
     EXPECT_NE(Dom().FindById("inj"), nullptr);
+}
+
+TEST_F(HtmlDialogTest, PageTimersRunFromTheMessageLoop) {
+    Open(101);
+    ASSERT_TRUE(screen->page.CallJScript(L"StartTimer", L"timer fired"));
+    EXPECT_NE(TextOf("text5"), "timer fired");
+    EXPECT_TRUE(PumpUntil([this] { return TextOf("text5") == "timer fired"; }, 2000));
+}
+
+namespace {
+
+// An HTML dialog of the framework class itself, filled by data exchange towards the page
+// the way the about box fills its version and texts.
+class CExchangeDialog : public CHtmlDialog {
+public:
+    CExchangeDialog() : CHtmlDialog(pagetest::DialogTemplate(), 101) {}
+    bool exchanged = false;
+    bool missingElementSet = true;
+    int completeCount = 0;
+
+protected:
+    void ExchangeDataToPage() override {
+        exchanged = SetElementHtml(L"TEXT1", L"<b id=\"ver\">1.2.3</b>");
+        SetElementText(L"Text5", L"<i>plain</i>");
+        missingElementSet = SetElementHtml(L"nowhere", L"x");
+    }
+    void OnDocumentComplete() override { ++completeCount; }
+};
+
+}  // namespace
+
+TEST(HtmlDialogExchange, DataExchangeFillsElementsByIdIgnoringCaseBeforeDocumentComplete) {
+    CExchangeDialog dlg;
+    ASSERT_TRUE(dlg.Create(pagetest::HostWindow()));
+    ASSERT_TRUE(PumpUntil([&] { return dlg.completeCount > 0; }, 3000));
+    EXPECT_TRUE(dlg.exchanged);
+    EXPECT_FALSE(dlg.missingElementSet);
+    CPageDom& dom = dlg.GetDocument()->Document()->Dom();
+    EXPECT_NE(dom.FindById("ver"), nullptr);
+    EXPECT_EQ(CPageDom::GetText(dom.FindById("text5")), "<i>plain</i>");
+    // The framework class keeps its default host flags and has no key filter.
+    EXPECT_EQ(dlg.GetHostFlags(), static_cast<DWORD>(kHostFlagDialog | kHostFlagNo3dBorder | kHostFlagScrollNo));
+    dlg.DestroyWindow();
 }

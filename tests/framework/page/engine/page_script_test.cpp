@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -127,4 +128,49 @@ TEST_F(PageScriptTest, PageClickHandlersRunInnermostFirst) {
                            "t"));
     EXPECT_TRUE(script.DispatchClick({dom.FindById("i")->serial, dom.FindById("o")->serial}));
     EXPECT_EQ(Eval("log.join(',')"), "i,o");
+}
+
+namespace {
+
+class FakeTimers : public IPageScriptTimers {
+public:
+    bool SetScriptTimer(uint32_t id, unsigned ms) override {
+        if (refuse) return false;
+        armed[id] = ms;
+        return true;
+    }
+    void KillScriptTimer(uint32_t id) override { armed.erase(id); }
+    std::map<uint32_t, unsigned> armed;
+    bool refuse = false;
+};
+
+}  // namespace
+
+TEST(PageScriptTimers, TimeoutsFireOnceIntervalsUntilCleared) {
+    CPageDom dom;
+    FakeTimers timers;
+    CPageScript script(dom, &timers);
+    ASSERT_TRUE(script.Run("var log = [];"
+                           "var once = setTimeout(function (a) { log.push('once ' + a); }, 25, 'x');"
+                           "var every = setInterval(function () { log.push('every'); }, 10);"
+                           "function Log() { return log.join(','); }"
+                           "function Stop() { clearInterval(every); }",
+                           "t"));
+    ASSERT_EQ(timers.armed.size(), 2u);
+    std::string result;
+    EXPECT_TRUE(script.FireTimer(1));
+    EXPECT_TRUE(script.FireTimer(1));  // gone after the first: nothing runs
+    EXPECT_TRUE(script.FireTimer(2));
+    EXPECT_TRUE(script.FireTimer(2));
+    script.Call("Log", {}, &result);
+    EXPECT_EQ(result, "once x,every,every");
+    EXPECT_EQ(timers.armed.count(1), 0u);
+    EXPECT_EQ(timers.armed.count(2), 1u);
+    script.Call("Stop", {});
+    EXPECT_TRUE(timers.armed.empty());
+    timers.refuse = true;
+    ASSERT_TRUE(script.Run("var refused = setTimeout(function () {}, 1);", "t"));
+    ASSERT_TRUE(script.Run("function R() { return refused; }", "t"));
+    script.Call("R", {}, &result);
+    EXPECT_EQ(result, "0");
 }

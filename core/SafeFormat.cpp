@@ -8,7 +8,7 @@ namespace {
 
 const int kMaxFieldWidth = 1024;
 
-struct Spec {
+struct Conversion {
     bool left = false, plus = false, space = false, alt = false, zero = false;
     int width = -1;
     int precision = -1;
@@ -32,7 +32,7 @@ bool ReadNumber(const std::wstring& f, size_t& j, int& out) {
 
 // Parses the conversion that starts at f[start] == '%'. On success 'end' is one past the
 // conversion letter. False when the text is not a conversion we fill.
-bool ParseSpec(const std::wstring& f, size_t start, Spec& s, size_t& end) {
+bool ParseConversion(const std::wstring& f, size_t start, Conversion& s, size_t& end) {
     size_t j = start + 1;
     for (; j < f.size(); ++j) {
         wchar_t c = f[j];
@@ -75,7 +75,7 @@ bool ParseSpec(const std::wstring& f, size_t start, Spec& s, size_t& end) {
     }
 }
 
-void Pad(std::wstring& out, const std::wstring& body, const Spec& s) {
+void Pad(std::wstring& out, const std::wstring& body, const Conversion& s) {
     int fill = s.width - static_cast<int>(body.size());
     if (fill <= 0) { out += body; return; }
     if (s.left) { out += body; out.append(static_cast<size_t>(fill), L' '); }
@@ -89,7 +89,7 @@ std::wstring Digits(unsigned long long v, unsigned base, bool upper) {
     return d;
 }
 
-void FormatInteger(std::wstring& out, int64_t raw, const Spec& s) {
+void FormatInteger(std::wstring& out, int64_t raw, const Conversion& s) {
     bool isSigned = (s.conv == L'd' || s.conv == L'i');
     bool negative = false;
     unsigned long long mag = 0;
@@ -136,11 +136,11 @@ bool IsRealConversion(wchar_t c) {
     return c == L'f' || c == L'F' || c == L'e' || c == L'E' || c == L'g' || c == L'G';
 }
 
-// The spec is rebuilt from the parsed parts (flags, bounded width and precision, one
+// The conversion is rebuilt from the parsed parts (flags, bounded width and precision, one
 // conversion letter), so the C library only ever sees a format we made ourselves.
-void FormatReal(std::wstring& out, double v, const Spec& s) {
-    wchar_t spec[32];
-    wchar_t* p = spec;
+void FormatReal(std::wstring& out, double v, const Conversion& s) {
+    wchar_t head[32];
+    wchar_t* p = head;
     *p++ = L'%';
     if (s.left) *p++ = L'-';
     if (s.plus) *p++ = L'+';
@@ -148,7 +148,7 @@ void FormatReal(std::wstring& out, double v, const Spec& s) {
     if (s.alt) *p++ = L'#';
     if (s.zero) *p++ = L'0';
     *p = 0;
-    std::wstring fmt = spec;
+    std::wstring fmt = head;
     if (s.width >= 0) fmt += std::to_wstring(s.width);
     if (s.precision >= 0) fmt += L"." + std::to_wstring(s.precision);
     fmt += s.conv;
@@ -164,7 +164,7 @@ std::wstring RealAsText(double v) {
     return n > 0 ? std::wstring(buf, static_cast<size_t>(n)) : std::wstring();
 }
 
-void FormatText(std::wstring& out, const FormatArg& a, const Spec& s) {
+void FormatText(std::wstring& out, const FormatArg& a, const Conversion& s) {
     std::wstring body;
     if (a.IsText()) {
         body = a.Text();
@@ -192,9 +192,9 @@ std::wstring SafeFormat(const std::wstring& fmt, const FormatArg* args, size_t c
         wchar_t c = fmt[i];
         if (c != L'%') { out += c; ++i; continue; }
         if (i + 1 < fmt.size() && fmt[i + 1] == L'%') { out += L'%'; i += 2; continue; }
-        Spec s;
+        Conversion s;
         size_t end = i + 1;
-        bool ok = ParseSpec(fmt, i, s, end);
+        bool ok = ParseConversion(fmt, i, s, end);
         if (!ok || next >= count) {
             out.append(fmt, i, end - i);
             i = end;

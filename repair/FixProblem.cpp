@@ -13,13 +13,13 @@
 #include "core/RegistryKey.h"
 #include "core/SafeFormat.h"
 #include "core/SysHelpers.h"
-#include "framework/Lock.h"
 #include "framework/RegView.h"
 #include "framework/Strings.h"
 #include "repair/Backup.h"
 #include "scan/Category.h"
 #include "scan/RepairServices.h"
 #include "scan/ScanManager.h"
+#include "scan/categories/CategorySoftware.h"
 
 namespace {
 
@@ -32,15 +32,6 @@ constexpr DWORD kMruListChars = 260;
 constexpr const wchar_t* kMruListValue = L"MRUList";
 constexpr const wchar_t* kFileExtsPath = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts";
 constexpr const wchar_t* kValueRegErrsFixedLast = L"RegErrsFixedLast";
-
-CriticalSection& RepairedLock() {
-    static CriticalSection cs;
-    return cs;
-}
-std::vector<std::unique_ptr<CProblem>>& RepairedProblems() {
-    static std::vector<std::unique_ptr<CProblem>> list;
-    return list;
-}
 
 // Root name and path below it; false without a backslash.
 bool SplitRootKey(const std::wstring& full, int& root, std::wstring& path) {
@@ -202,25 +193,6 @@ bool DeleteUrlFromHistory(const std::wstring& url) {
     return SUCCEEDED(hr);
 }
 
-void KeepRepairedProblem(std::unique_ptr<CProblem> problem) {
-    if (!problem) return;
-    ScopedLock lock(RepairedLock());
-    RepairedProblems().push_back(std::move(problem));
-}
-
-void FreeRepairedProblems() {
-    std::vector<std::unique_ptr<CProblem>> old;
-    {
-        ScopedLock lock(RepairedLock());
-        old.swap(RepairedProblems());
-    }
-}
-
-size_t RepairedProblemCount() {
-    ScopedLock lock(RepairedLock());
-    return RepairedProblems().size();
-}
-
 bool FixOneProblem(CCategory& category, CProblem& problem) {
     int root = -1;
     std::wstring path;
@@ -237,6 +209,10 @@ bool FixOneProblem(CCategory& category, CProblem& problem) {
         CleanUpParent(t, root, path, true);
         return true;
     }
+    // The installer's Folders key holds the folders of every installed program: a finding
+    // there names one folder, and only that value goes.
+    if (type == kProblemTypeSoftwareUninstall && IsInstallerFolderProblem(problem))
+        return AddDeleteValueOperation(t.holder, root, path, problem.m_strValueName, t.view64);
     if (IsOneOf(type, {3, 6, 11, 12, 13, 15, 17, 22, 36, 39}))
         return DeleteKeyOrAlternate(t, problem, true, false, root, path);
     if (IsOneOf(type, {14, 16})) return DeleteKeyOrAlternate(t, problem, false, false, root, path);
@@ -293,7 +269,7 @@ int FixCategoryProblems(CCategory& category) {
         if (FixOneProblem(category, *problem)) {
             WriteLog(L"Successfully Fixed the Above Entry");
             ++repaired;
-            KeepRepairedProblem(category.TakeProblem(i));
+            category.RemoveRepairedProblem(i);
             --i;
         } else {
             WriteLog(L"The Above Entry Could not be Fixed!");

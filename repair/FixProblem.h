@@ -4,7 +4,6 @@
 // which InstallRepairServices fills at start-up.
 #pragma once
 
-#include <memory>
 #include <string>
 
 class CCategory;
@@ -23,9 +22,3 @@ bool FixOneProblem(CCategory& category, CProblem& problem);
 void ToFileUrl(std::wstring& text);
 // Removes the URL from the browser's history; COM must be initialised on the thread.
 bool DeleteUrlFromHistory(const std::wstring& url);
-
-// Problems that a repair took out of their category stay alive here, because lists of the
-// user interface may still point at them; freed when the categories are deleted.
-void KeepRepairedProblem(std::unique_ptr<CProblem> problem);
-void FreeRepairedProblems();
-size_t RepairedProblemCount();

@@ -436,6 +436,17 @@ std::unique_ptr<CProblem> CCategory::TakeProblem(int index) {
     return taken;
 }
 
+bool CCategory::RemoveRepairedProblem(int index) {
+    std::unique_ptr<CProblem> taken = TakeProblem(index);
+    if (!taken) return false;
+    if (m_pScanManager) {
+        m_pScanManager->KeepRemovedProblem(std::move(taken));
+    } else {
+        m_arrKeptProblems.push_back(std::move(taken));
+    }
+    return true;
+}
+
 void CCategory::ClearProblems() {
     m_arrProblems.clear();
     PublishCount();

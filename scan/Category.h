@@ -92,6 +92,13 @@ public:
     // Takes problem index out of the list and hands it to the caller (null when out of
     // range); the following problems move up by one.
     std::unique_ptr<CProblem> TakeProblem(int index);
+    // Takes problem index out of the list for good (a repair removed it) but keeps the record
+    // alive, because lists of the user interface may still point at it: the engine keeps it
+    // until it deletes its categories; a category without an engine keeps it itself until it
+    // is destroyed. False when the index is out of range.
+    bool RemoveRepairedProblem(int index);
+    // Removed records this category keeps itself (none go here while it has an engine).
+    size_t GetKeptProblemCount() const { return m_arrKeptProblems.size(); }
     // Deletes every problem.
     void ClearProblems();
     // Appends a record made elsewhere (the results reader); returns its index.
@@ -135,6 +142,7 @@ private:
 
     CScanManager* m_pScanManager = nullptr;
     std::atomic<int> m_nPublishedCount{0};
+    ProblemList m_arrKeptProblems;  // removed by a repair while no engine was bound
 };
 
 // The SysWOW64 folder without a trailing backslash; empty on 32-bit Windows. Obtained once.

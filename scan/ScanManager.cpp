@@ -115,6 +115,11 @@ CScanManager::~CScanManager() {
         // stop event: leave them to the end of the process rather than free them under it.
         WriteLog(L"Scan engine: a worker did not stop in time; its data is left in place");
         for (auto& slot : m_categories) slot.release();
+        {
+            ScopedLock lock(m_removedLock);
+            for (auto& problem : m_removedProblems) problem.release();
+            m_removedProblems.clear();
+        }
         m_backupHolder.release();
         m_stopEvent.Release();
         for (auto& worker : m_workers) worker.Release();
@@ -149,7 +154,23 @@ bool CScanManager::CreateCategories(DWORD mask, int count) {
 bool CScanManager::DeleteCategories() {
     if (IsWorkerRunning()) return false;
     for (auto& slot : m_categories) slot.reset();
+    ProblemList removed;
+    {
+        ScopedLock lock(m_removedLock);
+        removed.swap(m_removedProblems);
+    }
     return true;
+}
+
+void CScanManager::KeepRemovedProblem(std::unique_ptr<CProblem> problem) {
+    if (!problem) return;
+    ScopedLock lock(m_removedLock);
+    m_removedProblems.push_back(std::move(problem));
+}
+
+size_t CScanManager::GetRemovedProblemCount() const {
+    ScopedLock lock(m_removedLock);
+    return m_removedProblems.size();
 }
 
 void CScanManager::RefreshMask() {

@@ -14,6 +14,7 @@
 #include "core/AppSettings.h"    // kAllCategoriesMask
 #include "core/CategoryTexts.h"  // kCategoryCount
 #include "framework/Handle.h"
+#include "framework/Lock.h"
 #include "scan/Category.h"
 
 class CBackup;  // the repair's backup session; only the repair subsystem looks inside
@@ -106,7 +107,8 @@ public:
     // copy of the user's lists, and stores count. False, with nothing changed, while a
     // worker runs.
     bool CreateCategories(DWORD mask, int count);
-    // Destroys every category. False, with nothing changed, while a worker runs.
+    // Destroys every category and the records a repair removed from them. False, with
+    // nothing changed, while a worker runs.
     bool DeleteCategories();
     // Rebuilds mask and count from the existing categories and hands each the stop event
     // and the backup holder (both keep their values when no category exists).
@@ -127,6 +129,11 @@ public:
     int GetProblemCount(int bit) const;
     int GetTotalProblemCount() const;
     int GetCheckedProblemCount() const;
+    // A record a repair took out of a category (CCategory::RemoveRepairedProblem, on the
+    // repair worker): kept alive until DeleteCategories or the engine's end, because lists
+    // of the user interface may still point at it.
+    void KeepRemovedProblem(std::unique_ptr<CProblem> problem);
+    size_t GetRemovedProblemCount() const;
 
     // Start ScanThreadProc / CleanThreadProc on a worker thread the engine keeps. False
     // when a worker already runs or the thread cannot be started. StartScan takes a fresh
@@ -192,6 +199,8 @@ private:
     std::unordered_set<std::wstring> m_duplicateKeys;
     bool m_bDuplicateIndexActive = false;
     ScanUserLists m_userLists;
+    mutable CriticalSection m_removedLock;
+    ProblemList m_removedProblems;  // under m_removedLock
 };
 
 // Worker procedures (argument: the engine). Both return 0. Started by the engine's

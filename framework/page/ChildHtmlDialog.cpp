@@ -3,6 +3,7 @@
 #include <mshtmdid.h>
 #include <shellapi.h>
 
+#include <initializer_list>
 #include <utility>
 
 namespace {

@@ -223,7 +223,21 @@ void CPageContainer::draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* 
     ::SetTextColor(dc, ToColorRef(color));
     ::SetTextAlign(dc, TA_LEFT | TA_TOP | TA_NOUPDATECP);
     // A stand-in font sits on the page font's base line.
-    ::TextOutW(dc, pos.x, pos.y + pageFont.ascent - ascent, wide.c_str(), static_cast<int>(wide.size()));
+    const int y = pos.y + pageFont.ascent - ascent;
+    const int count = static_cast<int>(wide.size());
+    if (NeedsNoFallback(wide) && count > 0) {
+        // Glyphs go exactly where the layout measured them: some renderers advance by
+        // less than the widths they report, which opens gaps between words.
+        std::vector<int> partial(wide.size());
+        SIZE size{};
+        if (::GetTextExtentExPointW(dc, wide.c_str(), count, 0, nullptr, partial.data(), &size)) {
+            std::vector<int> dx(wide.size());
+            for (int i = 0; i < count; ++i) dx[i] = partial[i] - (i > 0 ? partial[i - 1] : 0);
+            ::ExtTextOutW(dc, pos.x, y, 0, nullptr, wide.c_str(), static_cast<UINT>(count), dx.data());
+            return;
+        }
+    }
+    ::TextOutW(dc, pos.x, y, wide.c_str(), count);
 }
 
 int CPageContainer::pt_to_px(int pt) const { return ::MulDiv(pt, kDpi, 72); }

@@ -94,7 +94,15 @@ void CPageView::Paint(HDC target, const RECT& area) {
     GetClientRect(&client);
     if (client.right <= 0 || client.bottom <= 0) return;
     if (!m_backBuffer || m_backSize.cx != client.right || m_backSize.cy != client.bottom) {
-        m_backBuffer.Reset(::CreateCompatibleBitmap(target, client.right, client.bottom));
+        // A 32-bit surface of its own, whatever the target is (a window, or a print DC).
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+        bi.bmiHeader.biWidth = client.right;
+        bi.bmiHeader.biHeight = -client.bottom;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        void* bits = nullptr;
+        m_backBuffer.Reset(::CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
         m_backSize = SIZE{client.right, client.bottom};
     }
     UniqueCreatedDc mem(::CreateCompatibleDC(target));
@@ -124,6 +132,11 @@ void CPageView::OnMouseMove(int x, int y) {
 void CPageView::OnButtonUp(int x, int y) {
     if (!m_document) return;
     if (m_document->LButtonUp(x, y)) Invalidate(FALSE);
+    // A button let go outside the page (the view holds the capture) clicks nothing.
+    RECT client{};
+    GetClientRect(&client);
+    const POINT pt{x, y};
+    if (!::PtInRect(&client, pt)) return;
     PendingClick click;
     click.serials = m_document->ElementsAt(x, y);
     if (click.serials.empty()) return;

@@ -12,6 +12,8 @@
 #include "core/SysHelpers.h"
 #include "framework/File.h"
 #include "framework/RegView.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/ScratchRegistry.h"
 
 namespace coretest {
 
@@ -42,62 +44,27 @@ inline bool SetRegString(HKEY root, const std::wstring& path, const wchar_t* nam
     return SetRegValue(root, path, name, REG_SZ, value.c_str(), static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
 }
 
-inline std::wstring UniqueName(const wchar_t* prefix) {
-    static LONG counter = 0;
-    return std::wstring(prefix) + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-           std::to_wstring(GetTickCount()) + L"-" + std::to_wstring(InterlockedIncrement(&counter));
-}
-
-inline std::wstring& ScratchAppData() {
-    static std::wstring folder;
-    return folder;
-}
-
-inline bool ScratchAppDataSource(std::wstring& out) {
-    out = ScratchAppData();
-    return !out.empty();
-}
-
-inline void DeleteFolderTree(const std::wstring& folder) {
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((folder + L"\\*").c_str(), &fd);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            std::wstring name = fd.cFileName;
-            if (name == L"." || name == L"..") continue;
-            std::wstring path = folder + L"\\" + name;
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) DeleteFolderTree(path);
-            else {
-                SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileW(path.c_str());
-            }
-        } while (FindNextFileW(h, &fd));
-        FindClose(h);
-    }
-    RemoveDirectoryW(folder.c_str());
-}
-
 // Points the product key paths at "Software\<unique>\Quenmark Pro[\Version 6.1]" and the
 // data folder at a fresh folder under %TEMP%; restores both and deletes what was made.
 class ScratchEnvironment {
 public:
     ScratchEnvironment() {
-        m_root = L"Software\\" + UniqueName(L"QpxCoreTest");
+        m_root = L"Software\\" + qpxtest::UniqueName(L"QpxCoreTest");
         SetProductKeyPaths(m_root + L"\\Quenmark Pro", m_root + L"\\Quenmark Pro\\Version 6.1");
         wchar_t temp[MAX_PATH] = {};
         GetTempPathW(MAX_PATH, temp);
-        m_appData = std::wstring(temp) + UniqueName(L"qpxcore");
+        m_appData = std::wstring(temp) + qpxtest::UniqueName(L"qpxcore");
         CreateDirectoryW(m_appData.c_str(), nullptr);
-        ScratchAppData() = m_appData;
-        m_previousSource = SetAppDataFolderSource(&ScratchAppDataSource);
+        qpxtest::ScratchAppDataFolder() = m_appData;
+        m_previousSource = SetAppDataFolderSource(&qpxtest::ScratchAppDataSource);
     }
     ~ScratchEnvironment() {
-        DeleteRegTree(HKEY_CURRENT_USER, m_root.c_str(), 0);
-        DeleteRegTree(HKEY_LOCAL_MACHINE, m_root.c_str(), 0);
+        qpxtest::DeleteKeyInEveryView(HKEY_CURRENT_USER, m_root);
+        qpxtest::DeleteKeyInEveryView(HKEY_LOCAL_MACHINE, m_root);
         SetProductKeyPaths(kDefaultProductParentKey, kDefaultProductKey);
         SetAppDataFolderSource(m_previousSource);
-        DeleteFolderTree(m_appData);
-        ScratchAppData().clear();
+        qpxtest::RemoveFolderTree(m_appData);
+        qpxtest::ScratchAppDataFolder().clear();
     }
     ScratchEnvironment(const ScratchEnvironment&) = delete;
     ScratchEnvironment& operator=(const ScratchEnvironment&) = delete;

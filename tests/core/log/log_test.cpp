@@ -8,7 +8,7 @@
 #include "framework/File.h"
 #include "framework/Thread.h"
 #include "tests/core/log/LogTestFiles.h"
-#include "tests/core/syshelpers/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ protected:
         ASSERT_TRUE(CreateDirectoryPath(m_dir));
     }
     void TearDown() override { Clean(); }
-    void Clean() { RemoveTree(m_dir); }
+    void Clean() { qpxtest::RemoveFolderTree(m_dir); }
     std::wstring m_dir;
 };
 

@@ -13,7 +13,7 @@
 #include "framework/Strings.h"
 #include "framework/Thread.h"
 #include "tests/core/log/LogTestFiles.h"
-#include "tests/core/syshelpers/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ TEST(WriteLogChild, WritesOneLineAndExits) {
 TEST(WriteLog, FirstCallsFromManyThreadsPruneOpenAndNumberWithoutTornLines) {
     g_appData = ScratchAppData(L"main");
     SetAppDataFolderSource(TestAppData);
-    RemoveTree(g_appData);
+    qpxtest::RemoveFolderTree(g_appData);
     std::wstring folder;
     ASSERT_TRUE(GetUserDataFolder(folder));
 
@@ -127,7 +127,7 @@ TEST(WriteLog, TheProcessExitClosesTheLog) {
     const std::wstring appData = ScratchAppData(L"child");
     g_appData = appData;
     SetAppDataFolderSource(TestAppData);
-    RemoveTree(g_appData);
+    qpxtest::RemoveFolderTree(g_appData);
     std::wstring folder;
     ASSERT_TRUE(GetUserDataFolder(folder));
 
@@ -148,5 +148,5 @@ TEST(WriteLog, TheProcessExitClosesTheLog) {
     EXPECT_EQ(code, 0u);
 
     EXPECT_EQ(ReadUtf16(TodaysName(folder)), L"1   child line\r\n2   Closing Log\r\n\r\n\r\n");
-    RemoveTree(appData);
+    qpxtest::RemoveFolderTree(appData);
 }

@@ -11,7 +11,7 @@
 #include "core/SysHelpers.h"
 #include "framework/Handle.h"
 #include "framework/Thread.h"
-#include "tests/core/syshelpers/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 
@@ -40,14 +40,14 @@ class SysHelpersTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_root = TempRoot();
-        RemoveTree(m_root);
+        qpxtest::RemoveFolderTree(m_root);
         ASSERT_TRUE(CreateDirectoryW(m_root.c_str(), nullptr));
         g_appData = m_root + L"\\AppData";
         m_previous = SetAppDataFolderSource(ScratchAppData);
     }
     void TearDown() override {
         SetAppDataFolderSource(m_previous);
-        RemoveTree(m_root);
+        qpxtest::RemoveFolderTree(m_root);
     }
     std::wstring m_root;
     AppDataFolderSource m_previous = nullptr;
@@ -107,7 +107,7 @@ TEST_F(SysHelpersTest, UserDataFolderIsCreatedCachedAndRecreated) {
     EXPECT_EQ(again, expected);
     EXPECT_EQ(g_sourceCalls.load(), 0) << "the second call answers from the cache";
 
-    RemoveTree(g_appData);
+    qpxtest::RemoveFolderTree(g_appData);
     ASSERT_FALSE(IsDir(expected));
     ASSERT_TRUE(GetUserDataFolder(again));
     EXPECT_TRUE(IsDir(expected)) << "a deleted folder is made again";

@@ -28,9 +28,11 @@ inline HWND HostWindow() {
         wc.hbrBackground = static_cast<HBRUSH>(::GetStockObject(GRAY_BRUSH));
         wc.lpszClassName = L"QpxPageTestHost";
         ::RegisterClassW(&wc);
-        HWND hwnd = ::CreateWindowExW(0, wc.lpszClassName, L"Page test", WS_POPUP | WS_VISIBLE, 0, 0,
+        // Shown without activation: the tests drive it by messages, never by the keyboard
+        // or the mouse of the session.
+        HWND hwnd = ::CreateWindowExW(WS_EX_NOACTIVATE, wc.lpszClassName, L"Page test", WS_POPUP, 0, 0,
                                       kPageWidth + 40, kPageHeight + 40, nullptr, nullptr, wc.hInstance, nullptr);
-        ::SetForegroundWindow(hwnd);
+        ::ShowWindow(hwnd, SW_SHOWNOACTIVATE);
         return hwnd;
     }();
     return host;

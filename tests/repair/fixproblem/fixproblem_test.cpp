@@ -13,6 +13,7 @@
 #include "repair/FixProblem.h"
 #include "scan/Category.h"
 #include "scan/ScanManager.h"
+#include "scan/categories/CategorySoftware.h"
 #include "tests/repair/support/RepairTestSupport.h"
 
 using namespace repair_test;
@@ -98,6 +99,8 @@ std::vector<FixCase> Cases() {
     for (int t : {3, 6, 11, 12, 13, 15, 17, 22, 36, 39, 14, 16})
         cases.push_back({"the key, never the alternate", t, L"Parent\\Key", L"Alt", L"", true, BuildStandard,
                          Gone({L"Parent\\Key"}, {L"Parent", L"Alt"})});
+    cases.push_back({"an uninstall entry naming a value still goes as a whole", 36, L"Parent\\Key", L"", L"v", true,
+                     BuildStandard, Gone({L"Parent\\Key"}, {L"Parent"})});
     for (int t : {2, 23, 24, 25, 28, 29, 30, 31, 33, 41, 42, 43})
         cases.push_back({"the value", t, L"Parent\\Key", L"", L"v", true, BuildStandard,
                          [](const std::wstring& base, REGSAM view) {
@@ -211,7 +214,8 @@ TEST_F(FixProblemTest, EveryTypeRepairedAndUndone) {
         }
         RegErrsFixedLast = 0;
         const DWORD tillBefore = RegErrsFixedTillDate;
-        const size_t keptBefore = RepairedProblemCount();
+        std::vector<const CProblem*> records;
+        for (const auto& p : category.m_arrProblems) records.push_back(p.get());
 
         BeginBackupSession(&holder);
         EXPECT_EQ(kScanFinished, category.FixProblems());
@@ -234,7 +238,10 @@ TEST_F(FixProblemTest, EveryTypeRepairedAndUndone) {
             EXPECT_EQ(1, p->m_bChecked);
         }
         EXPECT_EQ(remaining, left);
-        EXPECT_EQ(keptBefore + expectedRepaired, RepairedProblemCount());
+        // Without an engine the category itself keeps what it removed; every record is still
+        // readable.
+        EXPECT_EQ(expectedRepaired, category.GetKeptProblemCount());
+        for (size_t i = 0; i < records.size(); ++i) EXPECT_EQ(FormatString(L"case %u", unsigned(i)), records[i]->m_strValueData);
         // The counters count repairs that succeeded.
         EXPECT_EQ(expectedRepaired, RegErrsFixedLast);
         EXPECT_EQ(tillBefore + expectedRepaired, RegErrsFixedTillDate);
@@ -250,8 +257,126 @@ TEST_F(FixProblemTest, EveryTypeRepairedAndUndone) {
         EXPECT_TRUE(undo.UndoAll());
         EXPECT_EQ(before, DumpKey(HKEY_LOCAL_MACHINE, scratch.Path(), view));
     }
-    FreeRepairedProblems();
-    EXPECT_EQ(0u, RepairedProblemCount());
+}
+
+TEST_F(FixProblemTest, RemovedProblemsLiveUntilTheEngineDeletesItsCategories) {
+    InstallRepairServices();
+    ScratchEnvironment env(L"kept");
+    ScratchKey scratch(L"kept");
+    BuildStandard(scratch.Path(), ViewSam(false));
+    CScanManager engine{CategoryFactoryTable()};
+    auto owned = std::make_unique<TestCategory>();
+    TestCategory* category = owned.get();
+    ASSERT_TRUE(engine.SetCategory(0x800, std::move(owned)));
+    engine.RefreshMask();
+    const std::wstring key = L"HKEY_LOCAL_MACHINE\\" + scratch.Path() + L"\\Alt";
+    auto problem = std::make_unique<CProblem>();
+    problem->m_nEntryType = 1;
+    problem->m_strKey = key;
+    problem->m_b32Bit = 1;
+    problem->m_pBackupHolder = engine.m_pBackupHolder;
+    const CProblem* record = problem.get();
+    category->AppendProblem(std::move(problem));
+
+    BeginBackupSession(engine.m_pBackupHolder);
+    EXPECT_EQ(kScanFinished, category->FixProblems());
+    EndBackupSession(engine.m_pBackupHolder);
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, scratch.Path() + L"\\Alt", ViewSam(false)));
+    EXPECT_EQ(0, category->GetProblemCount());
+    EXPECT_EQ(0u, category->GetKeptProblemCount());  // the engine keeps it, not the category
+    ASSERT_EQ(1u, engine.GetRemovedProblemCount());
+    EXPECT_EQ(key, record->m_strKey);
+    EXPECT_EQ(1, record->m_nEntryType);
+
+    EXPECT_TRUE(engine.DeleteCategories());
+    EXPECT_EQ(0u, engine.GetRemovedProblemCount());
+}
+
+namespace {
+
+// Values of the test below the system's installer folders key, in the views of the run;
+// removed at the end, and the key too when the test made it and nothing else is left in it.
+class InstallerFoldersTest : public FixProblemTest {
+protected:
+    void TearDown() override {
+        for (const auto& v : TestViews()) {
+            const REGSAM view = ViewSam(v.view64);
+            HKEY key = nullptr;
+            if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, InstallerFoldersKeyPath.c_str(), 0, KEY_ALL_ACCESS | view, &key) !=
+                ERROR_SUCCESS)
+                continue;
+            for (const auto& name : m_names) ::RegDeleteValueW(key, name.c_str());
+            DWORD subKeys = 0, values = 0;
+            const bool empty = ::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values,
+                                                  nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+                               subKeys == 0 && values == 0;
+            ::RegCloseKey(key);
+            if (empty && m_made[v.view64]) DeleteRegTree(HKEY_LOCAL_MACHINE, InstallerFoldersKeyPath.c_str(), view);
+        }
+        FixProblemTest::TearDown();
+    }
+    void AddFolder(const std::wstring& folder, REGSAM view, bool view64) {
+        if (!KeyExists(HKEY_LOCAL_MACHINE, InstallerFoldersKeyPath, view)) m_made[view64] = true;
+        m_names.push_back(folder);
+        HKEY key = CreateKeyIn(HKEY_LOCAL_MACHINE, InstallerFoldersKeyPath, view);
+        ASSERT_NE(nullptr, key);
+        SetText(key, folder.c_str(), REG_SZ, L"");
+        ::RegCloseKey(key);
+    }
+    bool HasValue(const std::wstring& name, REGSAM view) {
+        bool exists = false;
+        ReadText(InstallerFoldersKeyPath, name, view, &exists);
+        return exists;
+    }
+    std::vector<std::wstring> m_names;
+    bool m_made[2] = {false, false};
+};
+
+}  // namespace
+
+// A finding of one installer folder takes only its value: the key, with the folders of
+// every other program, stays, and undo brings the value back.
+TEST_F(InstallerFoldersTest, OneFolderValueGoesNeverTheKey) {
+    InstallRepairServices();
+    for (const auto& v : TestViews()) {
+        SCOPED_TRACE(v.name);
+        ScratchEnvironment env(L"folders");
+        const REGSAM view = ViewSam(v.view64);
+        const std::wstring gone = FormatString(L"C:\\QpxRepairTestGone_%lu_%d\\", ::GetCurrentProcessId(), int(v.view64));
+        const std::wstring kept = FormatString(L"C:\\QpxRepairTestKept_%lu_%d\\", ::GetCurrentProcessId(), int(v.view64));
+        AddFolder(gone, view, v.view64);
+        AddFolder(kept, view, v.view64);
+
+        BackupHolder holder;
+        TestCategory category;
+        category.SetContext(nullptr, &holder);
+        auto problem = std::make_unique<CProblem>();
+        problem->m_nEntryType = kProblemTypeSoftwareUninstall;
+        problem->m_strKey = L"HKEY_LOCAL_MACHINE\\" + InstallerFoldersKeyPath;
+        problem->m_strValueName = gone;
+        problem->m_b32Bit = v.view64 ? 0 : 1;
+        problem->m_pBackupHolder = &holder;
+        ASSERT_TRUE(IsInstallerFolderProblem(*problem));
+        const CProblem* record = problem.get();
+        category.AppendProblem(std::move(problem));
+
+        BeginBackupSession(&holder);
+        EXPECT_EQ(kScanFinished, category.FixProblems());
+        EndBackupSession(&holder);
+        EXPECT_EQ(0, category.GetProblemCount());
+        EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, InstallerFoldersKeyPath, view));
+        EXPECT_FALSE(HasValue(gone, view));
+        EXPECT_TRUE(HasValue(kept, view));
+        ASSERT_EQ(1u, category.GetKeptProblemCount());
+        EXPECT_EQ(kProblemTypeSoftwareUninstall, record->m_nEntryType);
+
+        CBackup undo;
+        undo.m_strRecordPath = env.PartialBackups() + L"00000001.rmx";
+        ASSERT_TRUE(undo.Serialize(false));
+        EXPECT_TRUE(undo.UndoAll());
+        EXPECT_TRUE(HasValue(gone, view));
+        EXPECT_TRUE(HasValue(kept, view));
+    }
 }
 
 TEST_F(FixProblemTest, FileExtsListKeepsTheMissingAlternateOutOfLaterScans) {

@@ -14,36 +14,10 @@
 #include "core/SysHelpers.h"
 #include "framework/RegView.h"
 #include "framework/Strings.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/ScratchRegistry.h"
 
 namespace repair_test {
-
-inline std::wstring& ScratchDataRoot() {
-    static std::wstring root;
-    return root;
-}
-
-inline bool ScratchAppData(std::wstring& out) {
-    out = ScratchDataRoot();
-    return !out.empty();
-}
-
-inline void DeleteFolderTree(const std::wstring& folder) {
-    WIN32_FIND_DATAW fd;
-    HANDLE h = ::FindFirstFileW((folder + L"\\*").c_str(), &fd);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            std::wstring name = fd.cFileName;
-            if (name == L"." || name == L"..") continue;
-            std::wstring path = folder + L"\\" + name;
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                DeleteFolderTree(path);
-            else
-                ::DeleteFileW(path.c_str());
-        } while (::FindNextFileW(h, &fd));
-        ::FindClose(h);
-    }
-    ::RemoveDirectoryW(folder.c_str());
-}
 
 // A fresh application-data folder under the temporary folder and scratch product keys, for
 // one test; everything is removed again at the end.
@@ -53,18 +27,18 @@ public:
         wchar_t temp[MAX_PATH];
         ::GetTempPathW(MAX_PATH, temp);
         m_root = FormatString(L"%sqpx_repair_%s_%lu", temp, tag.c_str(), ::GetCurrentProcessId());
-        DeleteFolderTree(m_root);
+        qpxtest::RemoveFolderTree(m_root);
         ::CreateDirectoryW(m_root.c_str(), nullptr);
-        ScratchDataRoot() = m_root;
-        m_previous = SetAppDataFolderSource(&ScratchAppData);
+        qpxtest::ScratchAppDataFolder() = m_root;
+        m_previous = SetAppDataFolderSource(&qpxtest::ScratchAppDataSource);
         m_productParent = FormatString(L"Software\\QpxRepairTestProduct_%lu", ::GetCurrentProcessId());
         SetProductKeyPaths(m_productParent, m_productParent + L"\\Version 6.1");
     }
     ~ScratchEnvironment() {
         SetAppDataFolderSource(m_previous);
-        DeleteFolderTree(m_root);
-        ::RegDeleteTreeW(HKEY_CURRENT_USER, m_productParent.c_str());
-        ::RegDeleteKeyW(HKEY_CURRENT_USER, m_productParent.c_str());
+        qpxtest::RemoveFolderTree(m_root);
+        qpxtest::ScratchAppDataFolder().clear();
+        qpxtest::DeleteKeyInEveryView(HKEY_CURRENT_USER, m_productParent);
         SetProductKeyPaths(kDefaultProductParentKey, kDefaultProductKey);
     }
     std::wstring PartialBackups() const {
@@ -212,27 +186,11 @@ inline REGSAM ViewSam(bool view64) { return IsWindows64() ? (view64 ? KEY_WOW64_
 
 // A test-unique key below HKEY_LOCAL_MACHINE\Software (redirected between the views) that
 // is removed in both views at the end.
-class ScratchKey {
+class ScratchKey : public qpxtest::ScratchRegistryKey {
 public:
     explicit ScratchKey(const std::wstring& tag)
-        : m_path(FormatString(L"Software\\QpxRepairTest_%s_%lu", tag.c_str(), ::GetCurrentProcessId())) {
-        Remove();
-    }
-    ~ScratchKey() { Remove(); }
-    const std::wstring& Path() const { return m_path; }
-    void Remove() {
-        for (REGSAM view : {REGSAM(0), REGSAM(KEY_WOW64_32KEY), REGSAM(KEY_WOW64_64KEY)}) {
-            HKEY parent = nullptr;
-            if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software", 0, KEY_ALL_ACCESS | view, &parent) == ERROR_SUCCESS) {
-                ::RegDeleteTreeW(parent, m_path.substr(9).c_str());
-                ::RegCloseKey(parent);
-            }
-            DeleteRegTree(HKEY_LOCAL_MACHINE, m_path.c_str(), view);
-        }
-    }
-
-private:
-    std::wstring m_path;
+        : ScratchRegistryKey(HKEY_LOCAL_MACHINE,
+                             FormatString(L"Software\\QpxRepairTest_%s_%lu", tag.c_str(), ::GetCurrentProcessId())) {}
 };
 
 }  // namespace repair_test

@@ -24,6 +24,7 @@
 #include "scan/Category.h"
 #include "scan/FileReference.h"
 #include "scan/ScanSeams.h"
+#include "tests/support/ScratchRegistry.h"
 
 namespace cattest {
 
@@ -193,11 +194,7 @@ protected:
             if (OpenRegKey(it->root, it->path.c_str(), KEY_SET_VALUE | it->view, key) == ERROR_SUCCESS)
                 RegDeleteValueW(key.Get(), it->name.c_str());
         }
-        for (auto it = m_made.rbegin(); it != m_made.rend(); ++it) {
-            DeleteRegTree(it->root, it->path.c_str(), KEY_WOW64_64KEY);
-            DeleteRegTree(it->root, it->path.c_str(), KEY_WOW64_32KEY);
-            DeleteRegTree(it->root, it->path.c_str(), 0);
-        }
+        for (auto it = m_made.rbegin(); it != m_made.rend(); ++it) qpxtest::DeleteKeyInEveryView(it->root, it->path);
         for (auto it = m_files.rbegin(); it != m_files.rend(); ++it) DeleteFileW(it->c_str());
         if (m_stop) CloseHandle(m_stop);
         m_fsOff.reset();

@@ -20,7 +20,7 @@ protected:
         const std::wstring& t = s_token;
         s_missingClass = NewGuid();
         for (const wchar_t* suffix : {L"a", L"b", L"c", L"d", L"e"}) s_reg->Own(HKEY_CLASSES_ROOT, L"." + t + suffix);
-        for (const wchar_t* suffix : {L".prog", L".empty", L".icon", L".other", L".shared", L".only32", L".prog2"})
+        for (const wchar_t* suffix : {L".prog", L".empty", L".icon", L".other", L".shared", L".only32", L".prog2", L".clsempty"})
             s_reg->Own(HKEY_CLASSES_ROOT, t + suffix);
         s_class32Only = NewGuid();
         s_reg->Own(HKEY_CLASSES_ROOT, L"CLSID\\" + s_class32Only);
@@ -59,6 +59,8 @@ protected:
             r.CreateKey(HKEY_CLASSES_ROOT, prog + L"\\ShellEx\\ContextMenuHandlers\\" + NewGuid(), v);
             r.SetString(HKEY_CLASSES_ROOT, prog + L"\\ShellEx\\ContextMenuHandlers\\Plain", L"", L"not an id", v);
 
+            // A CLSID sub-key holding only an empty default: judged by the single walk only.
+            r.SetString(HKEY_CLASSES_ROOT, t + L".clsempty\\CLSID", L"", L"", v);
             // A ProgID whose only content is an empty default counts as empty.
             r.SetString(HKEY_CLASSES_ROOT, t + L".empty", L"", L"", v);
             // A DefaultIcon without text.
@@ -168,7 +170,9 @@ TEST_F(FileTypesScan, ReportsBrokenTypesInEveryViewAndKeepsTheExemptions) {
         EXPECT_EQ(std::wstring::npos, FindNoCase(f.key, t + L".other")) << Describe(f);
         EXPECT_EQ(std::wstring::npos, FindNoCase(f.key, t + L".only32")) << Describe(f);
         EXPECT_EQ(std::wstring::npos, FindNoCase(f.key, t + L".prog2")) << Describe(f);
-        if (IsWindows64()) EXPECT_EQ(std::wstring::npos, FindNoCase(f.key, t + L".icon\\shell")) << Describe(f);
+        if (IsWindows64()) {
+            EXPECT_EQ(std::wstring::npos, FindNoCase(f.key, t + L".icon\\shell")) << Describe(f);
+        }
         EXPECT_EQ(std::wstring::npos, FindNoCase(f.key, L"." + t + L"b")) << Describe(f);
     }
     if (!IsWindows64()) {
@@ -191,9 +195,16 @@ TEST_F(FileTypesScan, EmptyKeysAndBareVerbsOnlyWhenTheSkipSettingIsOff) {
         ASSERT_EQ(2u, shell[0].details.size());
         EXPECT_TRUE(EqualsNoCase(kRoot + L"." + t + L"e\\shell", shell[0].details[1]));
     }
+    auto clsid = Matching(all, 16, Key(L".clsempty\\CLSID"), 0);
+    EXPECT_EQ(IsWindows64() ? 0u : 1u, clsid.size()) << DescribeAll(all);
+    if (!clsid.empty()) {
+        EXPECT_EQ(std::vector<std::wstring>{ToUpper(t + L".clsempty")}, clsid[0].details);
+    }
     // The empty extension .b gets nothing besides its empty-key finding.
     for (const Found& f : all)
-        if (FindNoCase(f.key, L"." + t + L"b") != std::wstring::npos) EXPECT_EQ(16, f.type) << Describe(f);
+        if (FindNoCase(f.key, L"." + t + L"b") != std::wstring::npos) {
+            EXPECT_EQ(16, f.type) << Describe(f);
+        }
 }
 
 TEST_F(FileTypesScan, HelpersAndStop) {

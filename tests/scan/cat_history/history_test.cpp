@@ -58,7 +58,9 @@ TEST_F(HistoryLists, FileExtsKeysThatHoldNothingTheShellNeeds) {
     }
     // The alternate key is the OpenWithList below the reported key.
     for (const auto& p : category.m_arrProblems)
-        if (p->m_strKey == kUser + base + L"a") EXPECT_EQ(p->m_strKey + L"\\OpenWithList", p->m_strAltKey);
+        if (p->m_strKey == kUser + base + L"a") {
+            EXPECT_EQ(p->m_strKey + L"\\OpenWithList", p->m_strAltKey);
+        }
 }
 
 TEST_F(HistoryLists, OpenSaveMruEntryNamingAMissingFile) {

@@ -92,7 +92,9 @@ TEST_F(Shortcuts, FoldersAreLowerCasedAndNoneContainsAnotherListedOne) {
         EXPECT_EQ(ToLower(a), a);
         EXPECT_EQ(L'\\', a.back());
         for (const std::wstring& b : kept)
-            if (!b.empty() && b != a) EXPECT_NE(0u, b.find(a)) << WideToUtf8(a) << " contains " << WideToUtf8(b);
+            if (!b.empty() && b != a) {
+                EXPECT_NE(0u, b.find(a)) << WideToUtf8(a) << " contains " << WideToUtf8(b);
+            }
     }
 }
 

@@ -457,3 +457,77 @@ TEST_F(CleanTest, SecondRepairWorkerEndsAtOnceAndAStopEndsTheRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// A repair that removes every problem of its category, as a successful repair does.
+int RemovingFixProblems(CCategory& category) {
+    while (category.GetProblemCount() > 0) category.RemoveRepairedProblem(0);
+    return kScanFinished;
+}
+
+std::unique_ptr<CProblem> ProblemWithKey(const std::wstring& key) {
+    auto p = std::make_unique<CProblem>();
+    p->m_strKey = key;
+    return p;
+}
+
+}  // namespace
+
+// Records a repair removed stay readable (the screen's lists may still point at them) until
+// the engine deletes its categories, whichever way it does so.
+TEST_F(EngineTest, RemovedProblemsLiveUntilTheCategoriesAreDeleted) {
+    RepairServices services;
+    services.FixProblems = &RemovingFixProblems;
+    SetRepairServices(services);
+    std::vector<const CProblem*> records;
+    const auto fill = [&] {
+        records.clear();
+        for (DWORD bit : {DWORD(0x800), DWORD(0x1)}) {
+            CCategory* c = m_engine->GetCategoryByBit(bit);
+            for (int i = 0; i < 2; ++i) c->AppendProblem(ProblemWithKey(FormatString(L"key %lx %d", bit, i)));
+            for (const auto& p : c->m_arrProblems) records.push_back(p.get());
+        }
+        m_engine->RefreshMask();
+    };
+    const auto repair = [&] {
+        g_received = Recording();
+        ASSERT_TRUE(m_engine->StartClean());
+        ASSERT_TRUE(PumpUntil([] { return GotMessage(WM_CLEAN_FINISHED); }));
+        ASSERT_TRUE(m_engine->WaitForWorkers(5000));
+    };
+
+    ASSERT_TRUE(m_engine->CreateCategories(0x800 | 0x1, 2));
+    fill();
+    repair();
+    EXPECT_EQ(0, m_engine->GetTotalProblemCount());
+    ASSERT_EQ(4u, m_engine->GetRemovedProblemCount());
+    EXPECT_EQ(0u, m_engine->GetCategoryByBit(0x800)->GetKeptProblemCount());
+    const std::vector<std::wstring> keys = {L"key 800 0", L"key 800 1", L"key 1 0", L"key 1 1"};
+    for (size_t i = 0; i < records.size(); ++i) EXPECT_EQ(keys[i], records[i]->m_strKey);
+    EXPECT_TRUE(m_engine->DeleteCategories());
+    EXPECT_EQ(0u, m_engine->GetRemovedProblemCount());
+
+    // Creating categories anew deletes the old ones and with them what was removed.
+    ASSERT_TRUE(m_engine->CreateCategories(0x800 | 0x1, 2));
+    fill();
+    repair();
+    EXPECT_EQ(4u, m_engine->GetRemovedProblemCount());
+    ASSERT_TRUE(m_engine->CreateCategories(0x800, 1));
+    EXPECT_EQ(0u, m_engine->GetRemovedProblemCount());
+}
+
+// A category no engine owns keeps what it removed itself, until it is destroyed.
+TEST(CategoryRemovedProblems, KeptByACategoryWithoutEngine) {
+    TestCategory category;
+    category.AppendProblem(ProblemWithKey(L"first"));
+    category.AppendProblem(ProblemWithKey(L"second"));
+    const CProblem* first = category.m_arrProblems[0].get();
+    EXPECT_FALSE(category.RemoveRepairedProblem(2));
+    EXPECT_FALSE(category.RemoveRepairedProblem(-1));
+    EXPECT_TRUE(category.RemoveRepairedProblem(0));
+    EXPECT_EQ(1, category.GetProblemCount());
+    EXPECT_EQ(L"second", category.m_arrProblems[0]->m_strKey);
+    EXPECT_EQ(1u, category.GetKeptProblemCount());
+    EXPECT_EQ(L"first", first->m_strKey);
+}

@@ -19,6 +19,7 @@
 #include "framework/Strings.h"
 #include "scan/Category.h"
 #include "scan/ScanSeams.h"
+#include "tests/support/ScratchRegistry.h"
 
 namespace scantest {
 
@@ -93,18 +94,18 @@ public:
 class RegistryFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_path = L"Software\\QpxScanEngineCase" + std::to_wstring(GetCurrentProcessId()) + L"x" +
-                 std::to_wstring(GetTickCount()) + L"x" + std::to_wstring(++Counter());
+        m_key = std::make_unique<qpxtest::ScratchRegistryKey>(
+            HKEY_CURRENT_USER, L"Software\\" + qpxtest::UniqueName(L"QpxScanEngineCase"));
         HKEY key = nullptr;
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, m_path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                                                 nullptr, &key, nullptr));
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, m_key->Path().c_str(), 0, nullptr, 0,
+                                                 KEY_ALL_ACCESS, nullptr, &key, nullptr));
         RegCloseKey(key);
     }
-    void TearDown() override { DeleteRegTree(HKEY_CURRENT_USER, m_path.c_str(), 0); }
+    void TearDown() override { m_key.reset(); }
 
     // The test key's path below the root, joined with sub.
     std::wstring Path(const std::wstring& sub = std::wstring()) const {
-        return sub.empty() ? m_path : m_path + L"\\" + sub;
+        return sub.empty() ? m_key->Path() : m_key->Path() + L"\\" + sub;
     }
     // Its full text as the problems carry it.
     std::wstring FullKey(const std::wstring& sub = std::wstring()) const { return L"HKEY_CURRENT_USER\\" + Path(sub); }
@@ -131,13 +132,7 @@ protected:
         RegCloseKey(key);
     }
 
-    std::wstring m_path;
-
-private:
-    static int& Counter() {
-        static int n = 0;
-        return n;
-    }
+    std::unique_ptr<qpxtest::ScratchRegistryKey> m_key;
 };
 
 // The gate's system answers for a test: administrator or not, nothing protected by Windows.

@@ -13,6 +13,7 @@
 #include "scan/Category.h"
 #include "scan/FileReference.h"
 #include "tests/scan/fileref/ScratchFiles.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ public:
 };
 
 using scratch::MakeFile;
-using scratch::RemoveTree;
+using qpxtest::RemoveFolderTree;
 using scratch::Unique;
 
 std::wstring Expand(const wchar_t* text) {
@@ -76,7 +77,7 @@ protected:
         SetChkREmovableMedia = 1;
 
         m_dir = L"C:\\" + Unique(L"qpx_fileref_");
-        RemoveTree(m_dir);
+        RemoveFolderTree(m_dir);
         ASSERT_TRUE(CreateDirectoryW(m_dir.c_str(), nullptr));
         ASSERT_TRUE(CreateDirectoryW((m_dir + L"\\sub").c_str(), nullptr));
         ASSERT_TRUE(CreateDirectoryW((m_dir + L"\\My Tools").c_str(), nullptr));
@@ -85,7 +86,7 @@ protected:
         SetEnvironmentVariableW(L"QPX_FIXTURE", m_dir.c_str());
     }
     void TearDown() override {
-        RemoveTree(m_dir);
+        RemoveFolderTree(m_dir);
         SetEnvironmentVariableW(L"QPX_FIXTURE", nullptr);
         SetChkREmovableMedia = m_savedRemovable;
         ClearFileReferenceCache();
@@ -309,7 +310,7 @@ protected:
     }
     void TearDown() override {
         DeleteFileW(m_wowFile.c_str());
-        RemoveTree(m_x86Dir);
+        RemoveFolderTree(m_x86Dir);
         FileReferenceTest::TearDown();
     }
     std::wstring m_wowName, m_wowFile, m_x86Dir;

@@ -30,28 +30,31 @@ struct WalkBuffers {
 
 void Walk(HKEY key, REGSAM view, int depth, WalkCount& count, WalkBuffers& buffers) {
     ++count.keys;
-    std::vector<wchar_t>& valueName = buffers.valueName;
-    std::vector<BYTE>& data = buffers.data;
-    for (DWORD i = 0;; ++i) {
-        DWORD chars = static_cast<DWORD>(valueName.size());
-        DWORD bytes = static_cast<DWORD>(data.size());
-        LONG rc = RegEnumValueW(key, i, valueName.data(), &chars, nullptr, nullptr, data.data(), &bytes);
+    // The counts bound both loops: some keys (the performance texts) answer every index
+    // with an error rather than with the end of the list.
+    DWORD subKeys = 0, values = 0;
+    if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values, nullptr, nullptr, nullptr,
+                         nullptr) != ERROR_SUCCESS)
+        return;
+    for (DWORD i = 0; i < values; ++i) {
+        DWORD chars = static_cast<DWORD>(buffers.valueName.size());
+        DWORD bytes = static_cast<DWORD>(buffers.data.size());
+        LONG rc = RegEnumValueW(key, i, buffers.valueName.data(), &chars, nullptr, nullptr, buffers.data.data(), &bytes);
         if (rc == ERROR_NO_MORE_ITEMS) break;
         if (rc == ERROR_SUCCESS || rc == ERROR_MORE_DATA) ++count.values;
     }
     if (depth >= kWalkMaxDepth) return;
     std::vector<std::wstring> names;
-    for (DWORD i = 0;; ++i) {
+    for (DWORD i = 0; i < subKeys; ++i) {
         DWORD chars = static_cast<DWORD>(buffers.name.size());
         LONG rc = RegEnumKeyExW(key, i, buffers.name.data(), &chars, nullptr, nullptr, nullptr, nullptr);
         if (rc == ERROR_NO_MORE_ITEMS) break;
         if (rc == ERROR_SUCCESS) names.emplace_back(buffers.name.data(), chars);
     }
-    for (const std::wstring& n : names) {
-        const wchar_t* name = n.c_str();
-        if (_wcsnicmp(name, L"wow6432node", 11) == 0) continue;
+    for (const std::wstring& name : names) {
+        if (_wcsnicmp(name.c_str(), L"wow6432node", 11) == 0) continue;
         UniqueHKey sub;
-        if (OpenRegKey(key, name, KEY_READ | view, sub) != ERROR_SUCCESS) continue;
+        if (OpenRegKey(key, name.c_str(), KEY_READ | view, sub) != ERROR_SUCCESS) continue;
         Walk(sub.Get(), view, depth + 1, count, buffers);
     }
 }

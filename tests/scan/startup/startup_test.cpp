@@ -14,6 +14,7 @@
 #include "scan/ScanManager.h"
 #include "scan/categories/CategoryStartup.h"
 #include "tests/scan/fileref/ScratchFiles.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ public:
     }
     void TearDown() override {
         SetAppDataFolderSource(m_saved);
-        scratch::RemoveTree(ScratchDataFolder());
+        qpxtest::RemoveFolderTree(ScratchDataFolder());
     }
 
 private:
@@ -81,7 +82,7 @@ protected:
             }
         }
         for (const CreatedKey& k : m_createdKeys) DeleteRegTree(k.root, k.path.c_str(), k.view);
-        scratch::RemoveTree(m_dir);
+        qpxtest::RemoveFolderTree(m_dir);
         ClearFileReferenceCache();
     }
 

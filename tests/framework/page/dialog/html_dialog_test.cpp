@@ -183,6 +183,8 @@ TEST_F(HtmlDialogTest, ClickOnANestedElementReachesTheNearestMappedIdOnceAfterTh
     screen->clicks.clear();
     Click(500, 300);  // nothing mapped there
     View().SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(40, 225));  // an up without a down is no click
+    View().SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(40, 225));
+    View().SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(-20, 900));  // let go outside the page
     PumpFor(100);
     EXPECT_TRUE(screen->clicks.empty());
 }

@@ -39,6 +39,14 @@ public:
         doc.Draw(m_dc.Get(), rc);
         ::GdiFlush();
     }
+    // The ink of one row band, as a string of dark/light marks: equal bands drew the same.
+    std::string Ink(int top, int bottom, int width) const {
+        std::string marks;
+        for (int y = top; y < bottom; ++y) {
+            for (int x = 0; x < width; ++x) marks += GetRValue(Pixel(x, y)) < 128 ? '#' : '.';
+        }
+        return marks;
+    }
     COLORREF Pixel(int x, int y) const {
         const DWORD p = m_bits[y * kWidth + x];
         return RGB((p >> 16) & 0xff, (p >> 8) & 0xff, p & 0xff);
@@ -128,4 +136,38 @@ TEST(PageDocument, HitTestingFindsTheInnermostElementAndItsAncestors) {
     EXPECT_TRUE(ids[0] == "inner" || ids[0] == "deep") << ids[0];
     EXPECT_EQ(ids[ids.size() - 2], "middle");
     EXPECT_EQ(ids.back(), "outer");
+}
+
+TEST(PageDocument, ScriptsThePageFontLacksAreDrawnWithAStandInFont) {
+    NoHost host;
+    CPageDocument doc(::GetModuleHandleW(nullptr), &host);
+    // Tahoma has no Greek or Hebrew in every installation; a private-use character has a
+    // glyph in no font and shows what a missing glyph looks like.
+    doc.LoadHtml(
+        "<body style='margin: 0; font-family: Tahoma; font-size: 16px'>"
+        "<div style='position: absolute; top: 0px'>\xEE\x80\x80\xEE\x80\x80\xEE\x80\x80\xEE\x80\x80</div>"
+        "<div style='position: absolute; top: 30px'>\xCE\xB1\xCE\xB2\xCE\xB3\xCE\xB4</div>"
+        "<div style='position: absolute; top: 60px'>\xD7\x90\xD7\x91\xD7\x92\xD7\x93</div>"
+        "<div style='position: absolute; top: 90px'>\xD0\x96\xD0\xB8\xD0\xB7\xD0\xBD</div></body>",
+        kWidth, kHeight);
+    Canvas canvas;
+    canvas.Draw(doc);
+    const std::string missing = canvas.Ink(0, 24, 120);
+    for (int top : {30, 60, 90}) {
+        const std::string ink = canvas.Ink(top, top + 24, 120);
+        EXPECT_NE(ink.find('#'), std::string::npos) << top;
+        EXPECT_NE(ink, missing) << "drawn as missing glyphs at " << top;
+    }
+}
+
+TEST(PageDocument, DeeplyNestedMarkupIsLaidOutAndDrawn) {
+    NoHost host;
+    CPageDocument doc(::GetModuleHandleW(nullptr), &host);
+    std::string html = "<body>";
+    for (int i = 0; i < 2000; ++i) html += "<div style='padding-left: 1px'>";
+    html += "deep";
+    doc.LoadHtml(html, kWidth, kHeight);
+    Canvas canvas;
+    canvas.Draw(doc);
+    EXPECT_GE(doc.LayoutCount(), 1u);
 }

@@ -82,6 +82,16 @@ TEST(PageDom, NestingBeyondTheDepthLimitIsCutOff) {
     dom.ParseDocument(html);
     EXPECT_EQ(dom.FindById("deepest"), nullptr);
     EXPECT_FALSE(dom.SerializeForLayout().empty());
+
+    // The same through innerHTML, counted from where the fragment goes.
+    dom.ParseDocument("<body><div id='host'></div></body>");
+    std::string fragment;
+    for (int i = 0; i < 5000; ++i) fragment += "<b>";
+    fragment += "<i id='bottom'>x</i>";
+    dom.SetInnerHtml(dom.FindById("host"), fragment);
+    EXPECT_EQ(dom.FindById("bottom"), nullptr);
+    EXPECT_NE(dom.FindById("host"), nullptr);
+    EXPECT_FALSE(dom.SerializeForLayout().empty());
 }
 
 TEST(PageResources, ReferencesMapToUpperCaseNamesAndNothingOutside) {

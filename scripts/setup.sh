@@ -141,6 +141,13 @@ REG
     WINEPREFIX=$prefix wineserver -w || true
     touch "$prefix/.qpx-ready"
   fi
+  # Wine links the profile's shell folders (Desktop, Documents, ...) to the host's home.
+  # The shortcut scans would then walk, and tests write links into, the real home
+  # folder: give the prefix folders of its own.
+  local link
+  for link in "$prefix"/drive_c/users/*/*; do
+    if [ -L "$link" ]; then rm -f "$link" && mkdir -p "$link"; fi
+  done
   # One persistent wineserver per prefix: a warm test exe then starts quickly. The
   # services and the desktop start now, outside any test: a daemon that a test started
   # would inherit CTest's output pipe and keep that test "running" until its time-out.

@@ -63,7 +63,8 @@ bool CKUVApp::WriteProfileInt(const std::wstring& section, const std::wstring& e
     return key.WriteDword(entry, &v);
 }
 
-void CKUVApp::LoadListFile(const wchar_t* fileName, std::vector<std::wstring>& list, bool keepWhenMissing) {
+void CKUVApp::LoadListFile(const wchar_t* fileName, std::vector<std::wstring>& list, bool keepWhenMissing,
+                           bool& asidePending) {
     try {
         ScopedLock lock(m_ListLock);
         if (!keepWhenMissing) list.clear();
@@ -72,15 +73,17 @@ void CKUVApp::LoadListFile(const wchar_t* fileName, std::vector<std::wstring>& l
         std::vector<std::wstring> entries;
         switch (ReadListFile(path, entries)) {
         case ListFileStatus::Missing:
+            asidePending = false;
             return;
         case ListFileStatus::Ok:
+            asidePending = false;
             list.swap(entries);
             return;
         case ListFileStatus::Damaged:
             // Keep what could be read and the file itself, so that the next save of the
             // list cannot destroy entries a damaged file may still hold.
             list.swap(entries);
-            SetDamagedFileAside(path);
+            asidePending = !SetDamagedFileAside(path);
             return;
         }
     } catch (...) {
@@ -88,20 +91,28 @@ void CKUVApp::LoadListFile(const wchar_t* fileName, std::vector<std::wstring>& l
     }
 }
 
-void CKUVApp::SaveListFile(const wchar_t* fileName, const std::vector<std::wstring>& list) {
+void CKUVApp::SaveListFile(const wchar_t* fileName, const std::vector<std::wstring>& list, bool& asidePending) {
     try {
         ScopedLock lock(m_ListLock);
         const std::wstring path = GetUserDataFilePath(fileName);
-        if (!path.empty()) WriteListFile(path, list);
+        if (path.empty()) return;
+        if (asidePending) {
+            // The file we could not read must not be replaced before it is kept aside.
+            if (FileExists(path) && !SetDamagedFileAside(path)) return;
+            asidePending = false;
+        }
+        WriteListFile(path, list);
     } catch (...) {
         // A list that cannot be written stays in memory; the old file stays as it was.
     }
 }
 
-void CKUVApp::LoadExcludeList() { LoadListFile(kExcludeListFileName, m_arrExcludeList, true); }
-void CKUVApp::LoadTempHLList() { LoadListFile(kTempHLListFileName, m_arrTempHLList, false); }
-void CKUVApp::SaveExcludeList() { SaveListFile(kExcludeListFileName, m_arrExcludeList); }
-void CKUVApp::SaveTempHLList() { SaveListFile(kTempHLListFileName, m_arrTempHLList); }
+void CKUVApp::LoadExcludeList() {
+    LoadListFile(kExcludeListFileName, m_arrExcludeList, true, m_bExcludeListAsidePending);
+}
+void CKUVApp::LoadTempHLList() { LoadListFile(kTempHLListFileName, m_arrTempHLList, false, m_bTempHLListAsidePending); }
+void CKUVApp::SaveExcludeList() { SaveListFile(kExcludeListFileName, m_arrExcludeList, m_bExcludeListAsidePending); }
+void CKUVApp::SaveTempHLList() { SaveListFile(kTempHLListFileName, m_arrTempHLList, m_bTempHLListAsidePending); }
 
 void CKUVApp::AddToExcludeList(const std::wstring& keyPath) {
     ScopedLock lock(m_ListLock);

@@ -112,8 +112,13 @@ public:
     std::wstring m_strExePath;           // full path of the running program
 
 private:
-    void LoadListFile(const wchar_t* fileName, std::vector<std::wstring>& list, bool keepWhenMissing);
-    void SaveListFile(const wchar_t* fileName, const std::vector<std::wstring>& list);
+    void LoadListFile(const wchar_t* fileName, std::vector<std::wstring>& list, bool keepWhenMissing,
+                      bool& asidePending);
+    void SaveListFile(const wchar_t* fileName, const std::vector<std::wstring>& list, bool& asidePending);
+    // A list file that could not be read could not be set aside either (another program
+    // held it): the next save sets it aside first, or leaves it alone.
+    bool m_bExcludeListAsidePending = false;
+    bool m_bTempHLListAsidePending = false;
     mutable CriticalSection m_TelNoLock;
 };
 

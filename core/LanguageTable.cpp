@@ -106,6 +106,10 @@ std::wstring CLanguageTable::GetString(const std::wstring& key, const std::wstri
     ScopedLock lock(m_lock);
     const bool supportKey = IsSupportNumberKey(key);
     if (supportKey) noCache = true;
+    // The cache is keyed by the key alone, and a dialog's own section may give a key of the
+    // main section another text ("IDCANCEL" is "Stop" on the progress page): only texts of
+    // the main section are cached, so neither ever shows the other's.
+    if (section != kLangSection) noCache = true;
     if (!noCache) {
         auto it = m_cache.find(key);
         if (it != m_cache.end() && !it->second.empty()) return it->second;

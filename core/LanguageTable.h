@@ -62,7 +62,8 @@ public:
     CLanguageTable& operator=(const CLanguageTable&) = delete;
 
     // The text of key in section, read once from the file and then from the cache (unless
-    // noCache). Missing key or file: an empty text. Escapes "\n", "\t", "\r", "\\" are
+    // noCache; texts of a section other than kLangSection are never cached, since the cache
+    // is keyed without the section). Missing key or file: an empty text. Escapes "\n", "\t", "\r", "\\" are
     // replaced, a leading double quote becomes a blank, white space is trimmed.
     std::wstring GetString(const std::wstring& key, const std::wstring& section, bool noCache = false);
     // Stores the language file and the cache-file flag; with the flag set empties the cache

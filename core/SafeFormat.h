@@ -47,9 +47,9 @@ private:
 // arguments are taken in order by the conversions that can use them: a text under %d or %f
 // is written as it is, a number under %s in decimal (a real one as %g would), a real number
 // under %d truncated, an integer under %f converted. A conversion with no argument left, and
-// any other conversion (%n, %p, %a, a '*' width, a positional "%1$s", a lone '%' at the end),
-// is copied to the output as it stands and takes no argument. Widths and precisions are
-// capped at 1024.
+// any other conversion (%n, %p, %a, a '*' width, a positional "%1$s", a lone '%' at the end,
+// and one with a width or precision above 1024) is copied to the output as it stands and
+// takes no argument.
 std::wstring SafeFormat(const std::wstring& fmt, std::initializer_list<FormatArg> args);
 std::wstring SafeFormat(const std::wstring& fmt, const std::vector<FormatArg>& args);
 std::wstring SafeFormat(const std::wstring& fmt, const FormatArg* args, size_t count);

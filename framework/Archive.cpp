@@ -1,5 +1,6 @@
 #include "framework/Archive.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "framework/File.h"
@@ -11,6 +12,8 @@ constexpr uint8_t kLengthEscape = 0xFF;
 constexpr uint16_t kUnicodeMark = 0xFFFE;
 constexpr uint16_t kWordEscape = 0xFFFF;
 constexpr uint32_t kDwordEscape = 0xFFFFFFFF;
+// Most elements a container read reserves room for before they are read.
+constexpr size_t kReserveLimit = 4096;
 
 }  // namespace
 
@@ -238,7 +241,9 @@ bool ArchiveReader::ReadStringArray(std::vector<std::wstring>& items) {
     uint32_t n = 0;
     if (!ReadCount(n, 1)) return false;
     std::vector<std::wstring> result;
-    result.reserve(n);
+    // The count is only bounded by the bytes left, and one string object is many times the
+    // byte that may encode it: grow with what is really read rather than trust the count.
+    result.reserve(std::min<size_t>(n, kReserveLimit));
     for (uint32_t i = 0; i < n; ++i) {
         std::wstring s;
         if (!ReadString(s)) return false;

@@ -104,9 +104,9 @@ LONG DeleteSingleKey(HKEY parent, const std::wstring& key, REGSAM access) {
         if (RegDeleteKeyExWFn fn = GetRegDeleteKeyEx()) return fn(parent, key.c_str(), access & (kRegView32 | kRegView64), 0);
         return ::RegDeleteKeyW(parent, key.c_str());
     }
-    LONG rc = ::RegDeleteKeyW(parent, key.c_str());
-    if (rc != ERROR_SUCCESS) rc = ::SHDeleteKeyW(parent, key.c_str());
-    return rc;
+    // No recursive shell delete as a fall-back: it would also take the sub-keys the export
+    // left out (the "Wow6432Node" ones), which no undo could bring back.
+    return ::RegDeleteKeyW(parent, key.c_str());
 }
 
 std::wstring LocalDateText(int64_t seconds) {
@@ -229,9 +229,10 @@ bool ImportRegFile(const std::wstring& path, bool view64) {
 CBackup::CBackup(std::wstring description) : isWow64(IsWow64()), m_strDescription(std::move(description)) {
     std::wstring dataFolder;
     if (GetUserDataFolder(dataFolder)) {
-        m_strFolder = dataFolder;
-        JoinPath(m_strFolder, kPartialBackupsFolder);
-        CreateDirectoryPath(m_strFolder);
+        std::wstring folder = dataFolder;
+        JoinPath(folder, kPartialBackupsFolder);
+        // Without the folder the backup could never be saved: the session then changes nothing.
+        if (CreateDirectoryPath(folder)) m_strFolder = folder;
     }
 }
 
@@ -262,6 +263,10 @@ void CBackup::FreeExportBuffers() {
 
 RegExportBuffer* CBackup::ExportBufferFor(bool view64) const {
     return view64 && isWow64 ? m_pRegExport64.get() : m_pRegExport32.get();
+}
+
+RegExportBuffer* CBackup::BackupBufferFor(bool view64) const {
+    return m_strFolder.empty() ? nullptr : ExportBufferFor(view64);
 }
 
 REGSAM CBackup::RunAccess(const COperation& op) const {
@@ -341,7 +346,7 @@ bool CBackup::RunDeleteKey(COperation& op, REGSAM runAccess) {
     const std::wstring& key = op.strings[0];
     WriteLog(op.view64 ? L"Attempting to Backup for Set Registry Value - 64 bit"
                        : L"Attempting to Backup for Set Registry Value - 32 bit");
-    RegExportBuffer* buffer = ExportBufferFor(op.view64);
+    RegExportBuffer* buffer = BackupBufferFor(op.view64);
     if (!buffer) {
         WriteLog(L"No export buffer: key left as it is");
         return false;
@@ -373,7 +378,7 @@ bool CBackup::RunDeleteKey(COperation& op, REGSAM runAccess) {
 
 bool CBackup::BackUpValue(const COperation& op, HKEY root, const wchar_t* log64, const wchar_t* log32) {
     WriteLog(op.view64 ? log64 : log32);
-    RegExportBuffer* buffer = ExportBufferFor(op.view64);
+    RegExportBuffer* buffer = BackupBufferFor(op.view64);
     // A value that is not there has nothing to lose; one that is there is changed only once
     // its text is in the buffer.
     if (!buffer || ExportValue(*buffer, root, op.strings[0], op.strings[1], op.view64) == RegExportResult::Failed) {
@@ -561,16 +566,26 @@ bool CBackup::ExportRegFilesAndAddOperation() {
             }
         }
         ::DeleteFileW(temp.c_str());
+        bool written = false;
         if (pass == 0) {
             WriteLog(L"Attempting Exporting for 32 bit reg file : " + temp);
             if (!m_pRegExport32) {
                 WriteLog(L"m_pRegExport32 not initialized!!");
                 return false;
             }
-            WriteLog(WriteRegFile(*m_pRegExport32, temp) ? L"Reg Export 32 Done !!" : L"Regexport32 failed!!");
+            written = WriteRegFile(*m_pRegExport32, temp);
+            WriteLog(written ? L"Reg Export 32 Done !!" : L"Regexport32 failed!!");
         } else if (m_pRegExport64) {
             WriteLog(L"Attempting Exporting for 64 bit reg file : " + temp);
-            WriteLog(WriteRegFile(*m_pRegExport64, temp) ? L"64 Bit reg export  Done!!" : L"64 Bit reg export  failed!!");
+            written = WriteRegFile(*m_pRegExport64, temp);
+            WriteLog(written ? L"64 Bit reg export  Done!!" : L"64 Bit reg export  failed!!");
+        }
+        // A short or foreign file under the temporary name must not pass for the backup: undo
+        // would import it and report success.
+        if (!written) {
+            ::DeleteFileW(temp.c_str());
+            WriteLog(L"ZipAdd failed!!");
+            return false;
         }
         const std::wstring entry = FormatString(L"%.8d.%s", exportCount + 1, kBackupEntryExt);
         op->strings.push_back(entry);

@@ -128,6 +128,8 @@ private:
     bool RunSetValue(COperation& op, REGSAM runAccess);
     bool RunDeleteValue(COperation& op, REGSAM runAccess);
     bool UndoFromArchive(COperation& op);
+    // The buffer a change backs up into; none when the session has no folder to save it in.
+    RegExportBuffer* BackupBufferFor(bool view64) const;
     REGSAM RunAccess(const COperation& op) const;
     bool StoreRecordFile();
     bool LoadRecordFile();

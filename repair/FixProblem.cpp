@@ -36,7 +36,8 @@ constexpr const wchar_t* kValueRegErrsFixedLast = L"RegErrsFixedLast";
 // Root name and path below it; false without a backslash.
 bool SplitRootKey(const std::wstring& full, int& root, std::wstring& path) {
     size_t at = full.find(L'\\');
-    if (at == std::wstring::npos) return false;
+    // A root with nothing below it would make the repair take the whole hive.
+    if (at == std::wstring::npos || at + 1 >= full.size()) return false;
     root = RootNameToIndex(full.substr(0, at));
     path = full.substr(at + 1);
     return true;

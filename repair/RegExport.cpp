@@ -230,7 +230,10 @@ RegExportResult ExportValue(RegExportBuffer& buffer, HKEY root, const std::wstri
                             const std::wstring& valueName, bool view64) {
     const wchar_t* rootName = RegRootName(root);
     if (!rootName) return RegExportResult::Failed;
-    std::wstring key = TrimTrailingBackslashes(Trim(keyText));
+    // Blanks at either end belong to the key's name as the change opens it: trimming them
+    // would export another key (or none) than the one changed, so such a text is refused.
+    if (Trim(keyText) != keyText) return RegExportResult::Failed;
+    std::wstring key = TrimTrailingBackslashes(keyText);
     std::wstring fullPath = rootName;
     if (!key.empty()) JoinPath(fullPath, key);
 

@@ -67,7 +67,7 @@ const wchar_t* RegRootName(HKEY root);
 // sub-keys of that name are left out at every level, as the delete leaves them.
 RegExportResult ExportKey(RegExportBuffer& buffer, HKEY root, const std::wstring& key, bool view64);
 // Appends the key header and the one value (empty name: the default value; an empty key:
-// the root's own values).
+// the root's own values). A key text with blanks at either end fails.
 RegExportResult ExportValue(RegExportBuffer& buffer, HKEY root, const std::wstring& key,
                             const std::wstring& valueName, bool view64);
 // Byte-order mark, then Text() as UTF-16LE. False when the file cannot be created or

@@ -288,7 +288,10 @@ int CCategory::AddProblem(int b32Bit, int nEntryType, CCategory* pCategory, std:
     }
 
     CScanManager* engine = receiver.GetScanManager() ? receiver.GetScanManager() : GetScanManager();
-    const ScanUserLists lists = CurrentUserLists(engine);
+    // The engine's copy is read in place: copying both lists for every finding is wasted work.
+    ScanUserLists appLists;
+    if (!engine) appLists = CurrentUserLists(nullptr);
+    const ScanUserLists& lists = engine ? engine->GetUserLists() : appLists;
     const std::wstring upperKey = ToUpper(problem->m_strKey);
     if (ContainsAnyUpper(upperKey, lists.m_arrExcludeList)) return -1;
     if (IsDuplicateProblem(*problem, receiver)) return -1;

@@ -3,6 +3,7 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <cwctype>
 #include <unordered_set>
 #include <vector>
 
@@ -77,8 +78,9 @@ bool BeginsWith(const std::wstring& text, const wchar_t* prefix) { return text.r
 
 bool FitsShellPath(const std::wstring& path) { return path.size() < kShellPathLimit; }
 
-// PathFileExistsW; a text the shell functions cannot take is not found here.
-bool PathExists(const std::wstring& path) { return FitsShellPath(path) && PathFileExistsW(path.c_str()) != FALSE; }
+// PathFileExistsW. A text the shell functions cannot take (a name joined to a folder, a twin
+// or an expansion can outgrow them) is a doubt, and a doubt counts as there.
+bool PathExists(const std::wstring& path) { return !FitsShellPath(path) || PathFileExistsW(path.c_str()) != FALSE; }
 
 // PathIsNetworkPathW looks at the start of the path only (a UNC prefix or a network drive),
 // so a long text is asked about through its beginning.
@@ -117,6 +119,13 @@ bool ExpandInto(const std::wstring& text, std::wstring& out) {
 bool HasVariable(const std::wstring& text) {
     size_t first = text.find(L'%');
     return first != std::wstring::npos && text.find(L'%', first + 1) != std::wstring::npos;
+}
+
+// A "%" followed by two hexadecimal digits, as URLs escape characters.
+bool HasUrlEscape(const std::wstring& text) {
+    for (size_t at = text.find(L'%'); at != std::wstring::npos && at + 2 < text.size(); at = text.find(L'%', at + 1))
+        if (iswxdigit(text[at + 1]) && iswxdigit(text[at + 2])) return true;
+    return false;
 }
 
 bool IsStopped(const CCategory* pCategory) { return pCategory != nullptr && pCategory->IsStopped(); }
@@ -176,8 +185,12 @@ Verdict TestReference(CCategory* pCategory, const std::wstring& strText, const O
 
     size_t rundll = work.find(L"rundll32");
     if (IsStopped(pCategory)) return kOnStop;
-    if (rundll == 0 || (rundll == 1 && work[0] == L'"'))
-        return TestRundll(pCategory, strText, o) ? Verdict::PresentCached : Verdict::Missing;
+    if (rundll == 0 || (rundll == 1 && work[0] == L'"')) {
+        const bool present = TestRundll(pCategory, strText, o);
+        // Arguments skipped because of a stop answered present: that is no answer to keep.
+        if (IsStopped(pCategory)) return kOnStop;
+        return present ? Verdict::PresentCached : Verdict::Missing;
+    }
 
     size_t scheme = work.find(L"://");
     if (scheme != std::wstring::npos && scheme >= 3 && scheme <= 6) {
@@ -186,6 +199,8 @@ Verdict TestReference(CCategory* pCategory, const std::wstring& strText, const O
         work.erase(0, scheme + 3);
         work.erase(0, std::min(work.find_first_not_of(L'/'), work.size()));
         std::replace(work.begin(), work.end(), L'/', L'\\');
+        // An escaped character ("%20" for a blank) makes the text no plain local path.
+        if (HasUrlEscape(work)) return Verdict::PresentCached;
     }
 
     if (Has(work, L';')) return Verdict::PresentCached;
@@ -264,6 +279,9 @@ Verdict TestReference(CCategory* pCategory, const std::wstring& strText, const O
     if (HasVariable(work)) {
         std::wstring expanded;
         if (ExpandInto(work, expanded)) work = ToLower(expanded);
+        // A variable this process cannot expand (not set here, or too long) leaves the file
+        // unknown: Windows may well expand it for the program that uses the entry.
+        if (HasVariable(work)) return Verdict::PresentCached;
     }
 
     if (BeginsWith(work, L"rundll32")) {
@@ -384,6 +402,17 @@ Verdict TestRelativePath(CCategory* pCategory, std::wstring work, const CSplitPa
     return Decide(PathExists(work) || IsSfcProtectedFile(work));
 }
 
+// Where in text the rooted path that tail (an end of text) begins with ends, when that path,
+// taken up to a blank or to the end, exists; 0 when it begins none.
+size_t EndOfExistingPath(const std::wstring& text, const std::wstring& tail) {
+    const size_t first = tail.find_first_not_of(L' ');
+    if (first == std::wstring::npos || tail.compare(first + 1, 2, L":\\") != 0) return 0;
+    for (size_t end = tail.size(); end != std::wstring::npos && end > first; end = tail.rfind(L' ', end - 1)) {
+        if (PathExists(tail.substr(first, end - first))) return text.size() - tail.size() + end;
+    }
+    return 0;
+}
+
 bool TestRundll(CCategory* pCategory, const std::wstring& strText, const Options& o) {
     if (t_rundllDepth >= kMaxRundllDepth) return true;
     RundllDepthGuard depth;
@@ -405,8 +434,14 @@ bool TestRundll(CCategory* pCategory, const std::wstring& strText, const Options
     std::vector<std::wstring> tails;
     for (std::wstring rest = GetArgs(text); !rest.empty(); rest = GetArgs(rest)) tails.push_back(rest);
 
-    for (std::wstring tail : tails) {
-        tail = Trim(ToLower(tail));
+    // The arguments are split at every blank, so a path with blanks also yields its pieces
+    // ("tools\run me.exe" of "c:\my tools\run me.exe"); text before coveredEnd belongs to a
+    // path already found whole, and its pieces are no references of their own.
+    size_t coveredEnd = 0;
+    for (const std::wstring& raw : tails) {
+        if (text.size() - raw.size() < coveredEnd) continue;
+        coveredEnd = std::max(coveredEnd, EndOfExistingPath(text, raw));
+        std::wstring tail = Trim(ToLower(raw));
         if (Has(tail, L"rundll32")) {
             tail = GetArgs(tail);
             if (tail.empty()) continue;
@@ -492,9 +527,16 @@ bool TestRundllCommand(CCategory* pCategory, const std::wstring& strText, bool b
 
 std::wstring CommandLineToPath(std::wstring strCommand) {
     std::wstring result = Trim(strCommand);
+    const bool quoted = !result.empty() && result[0] == L'"';
     while (!result.empty() && result[0] == L'"') result.erase(0, 1);
     if (result.empty()) return result;
     if (result.back() == L'"') result.pop_back();
+    // The closing quote ends a quoted path: a quote is never part of a file name, and left in
+    // it hides a folder or a program named without ".exe" from the file test.
+    if (quoted) {
+        size_t closing = result.find(L'"');
+        if (closing != std::wstring::npos) result.resize(closing);
+    }
 
     size_t quote = result.find(L" \"");
     if (quote != std::wstring::npos) result.resize(quote);
@@ -656,7 +698,9 @@ bool FindInAppPaths(std::wstring& name) {
         for (const wchar_t* valueName : {L"", L"Path"}) {
             std::wstring text;
             if (!read(HKEY_LOCAL_MACHINE, key, valueName, text) || text.empty()) continue;
-            if (PathExists(text) || IsSfcProtectedFile(text)) {
+            // A registered text with a variable or quotes is no plain path: Windows expands and
+            // unquotes it for the program, in the program's view, so it counts as found.
+            if (PathExists(text) || IsSfcProtectedFile(text) || HasVariable(text) || Has(text, L'"')) {
                 name = text;
                 return true;
             }

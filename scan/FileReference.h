@@ -69,7 +69,8 @@ bool TestRundllCommand(CCategory* pCategory, const std::wstring& strText, bool b
                        bool bTestProtectedWords, bool bPassThrough, bool bKeepOwnView, bool bNoSystem32Twin,
                        bool bTestArguments, bool bTestNetworkPaths);
 // True when the registered application paths name an existing or protected file for the
-// name; the name is then replaced by that path.
+// name, or a text with a variable or quotes that is not tested as it stands; the name is
+// then replaced by that text.
 bool FindInAppPaths(std::wstring& name);
 // True when the lower-cased path holds a protected word.
 bool ContainsProtectedWord(const std::wstring& path);

@@ -32,6 +32,9 @@ const wchar_t* RootKeyName(HKEY root) {
 bool SplitProblemKey(const std::wstring& key, HKEY& root, std::wstring& path) {
     const size_t slash = key.find(L'\\');
     if (slash == std::wstring::npos) return false;
+    // A root alone names no key below it: opening it opens the whole hive, and deleting it
+    // as a finding would delete everything in that hive.
+    if (slash + 1 >= key.size()) return false;
     HKEY found = RootKeyFromName(key.substr(0, slash));
     if (!found) return false;
     root = found;

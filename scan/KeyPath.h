@@ -11,5 +11,6 @@ HKEY RootKeyFromName(const std::wstring& name);
 // The full name of one of the five predefined roots; null for any other key.
 const wchar_t* RootKeyName(HKEY root);
 // Splits a key at its first backslash. False (outputs untouched) when the key has no
-// backslash or its root name is none of the five.
+// backslash, its root name is none of the five, or nothing follows the backslash (the
+// root itself is never a finding).
 bool SplitProblemKey(const std::wstring& key, HKEY& root, std::wstring& path);

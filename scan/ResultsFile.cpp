@@ -32,6 +32,9 @@ constexpr size_t kMinRecordBytes = 4 + 4 + 4 * 1 + 4 + 2;
 bool IsRecordValid(const CProblem& problem) {
     const int type = problem.m_nEntryType;
     if (type < 0 || type >= kProblemTypeCount) return false;
+    // The flag picks the view of the check below and of the repair; a value the scan never
+    // writes would have them look at different keys.
+    if (problem.m_b32Bit != 0 && problem.m_b32Bit != 1) return false;
 
     // The file-based types name a shortcut file that the repair sends to the recycle bin.
     if (type == kProblemTypeShortcut || type == kProblemTypeStartMenuShortcut) {
@@ -44,6 +47,13 @@ bool IsRecordValid(const CProblem& problem) {
     HKEY root = nullptr;
     std::wstring path;
     if (!SplitProblemKey(problem.m_strKey, root, path)) return false;
+    // Several repairs delete the alternate key in place of the key: it too must name a key
+    // below one of the roots, never a root itself.
+    if (!problem.m_strAltKey.empty()) {
+        HKEY altRoot = nullptr;
+        std::wstring altPath;
+        if (!SplitProblemKey(problem.m_strAltKey, altRoot, altPath)) return false;
+    }
     const REGSAM access = KEY_READ | KEY_SET_VALUE | KEY_CREATE_SUB_KEY | RegViewFlag(problem.m_b32Bit == 1);
     const ScanSystemCalls& system = GetScanSystemCalls();
     if (system.IsSfcProtectedKey && system.IsSfcProtectedKey(root, path, access)) return false;
@@ -104,6 +114,12 @@ std::wstring GetResultsFilePath() { return GetUserDataFilePath(kResultsFileName)
 
 bool SaveProblemsToFile(CScanManager& engine, const std::wstring& path) {
     if (path.empty()) return false;
+    // A running worker changes the problem lists while they would be walked here; the
+    // previous results stay until the worker has ended.
+    if (engine.IsWorkerRunning()) {
+        WriteLog(L"SaveProblemsToDisk skipped while a scan or repair runs : " + path);
+        return false;
+    }
     const std::wstring tempPath = path + L".tmp";
     try {
         ArchiveWriter writer;

@@ -18,9 +18,10 @@ void SaveProblemsToDisk();
 void LoadProblemsFromDisk(CScanManager* pEngine = nullptr);
 
 // The same with an explicit engine and file. Save: false when the file could not be
-// written (an older file then stays as it was). Load: false when the file is missing (the
-// engine and the counts untouched) or was unreadable (then deleted, every list emptied,
-// the counts set from what is left).
+// written, or while a worker of the engine runs (an older file then stays as it was).
+// Load: false when the file is missing or a worker runs (the engine and the counts
+// untouched) or was unreadable (then deleted, every list emptied, the counts set from what
+// is left).
 bool SaveProblemsToFile(CScanManager& engine, const std::wstring& path);
 bool LoadProblemsFromFile(CScanManager& engine, const std::wstring& path);
 // The full path of results.qpx (empty when the data folder cannot be had).

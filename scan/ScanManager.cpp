@@ -141,7 +141,7 @@ bool CScanManager::CreateCategories(DWORD mask, int count) {
             if (!(mask & bit)) continue;
             std::unique_ptr<CCategory> category = MakeCategory(bit);
             if (!category) continue;
-            category->SetContext(&m_hStopEvent, m_pBackupHolder);
+            category->BindContext(&m_hStopEvent, m_pBackupHolder);
             category->SetScanManager(this);
             m_categories[i] = std::move(category);
         }
@@ -174,6 +174,8 @@ size_t CScanManager::GetRemovedProblemCount() const {
 }
 
 void CScanManager::RefreshMask() {
+    // The worker reads the categories' context pointers; leave them alone while it runs.
+    if (IsWorkerRunning()) return;
     DWORD mask = 0;
     int count = 0;
     for (int i = 0; i < kCategoryCount; ++i) {
@@ -222,9 +224,9 @@ int CScanManager::GetProblemCount(int bit) const {
     if (bit <= 0) return 0;
     CCategory* category = GetCategoryByBit(static_cast<DWORD>(bit));
     if (!category) return 0;
-    // While the scan worker appends, the list itself may be moving; its published count
-    // is what another thread can read.
-    if (IsScanWorkerRunning()) return category->GetProblemCount();
+    // While a worker appends (scan) or erases (repair), the list itself may be moving; its
+    // published count is what another thread can read.
+    if (IsWorkerRunning()) return category->GetProblemCount();
     return static_cast<int>(category->m_arrProblems.size());
 }
 

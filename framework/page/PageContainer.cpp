@@ -402,8 +402,16 @@ void CPageContainer::transform_text(litehtml::tstring& text, litehtml::text_tran
 }
 
 void CPageContainer::import_css(litehtml::tstring& text, const litehtml::tstring& url, litehtml::tstring&) {
+    // The layout engine hands the plain string form of @import over with its quotes.
+    std::string reference = url;
+    if (reference.size() >= 2 && (reference.front() == '"' || reference.front() == '\'') &&
+        reference.back() == reference.front()) {
+        reference = reference.substr(1, reference.size() - 2);
+    }
+    const std::wstring name = PageFileResourceName(reference);
+    if (name.empty() || !m_importedSheets.insert(name).second) return;
     std::string bytes;
-    if (LoadPageFile(m_module, url, bytes)) text = PageTextToUtf8(bytes);
+    if (LoadPageFile(m_module, reference, bytes)) text = PageTextToUtf8(bytes);
 }
 
 void CPageContainer::set_clip(const litehtml::position& pos, const litehtml::border_radiuses&, bool valid_x,

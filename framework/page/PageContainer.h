@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ public:
     CPageContainer& operator=(const CPageContainer&) = delete;
 
     void SetClientSize(int width, int height);
+    // Starts a new round of style sheets: each file can be imported once per round, so
+    // sheets importing each other end instead of recursing without end.
+    void ResetStyleImports() { m_importedSheets.clear(); }
     // The cursor the layout engine asked for last ("pointer", "auto", ...).
     const std::string& Cursor() const { return m_cursor; }
     // The decoded image for a page reference, loading it on first use; null when the
@@ -102,6 +106,7 @@ private:
     std::map<std::string, std::unique_ptr<Font>> m_fonts;  // key: face, size, weight, style, decoration
     std::map<std::wstring, bool> m_installedFaces;
     std::map<std::wstring, std::unique_ptr<CPageImage>> m_images;  // null: tried and failed
+    std::set<std::wstring> m_importedSheets;
     std::vector<RECT> m_clips;
     std::string m_cursor = "auto";
     int m_width = 0;

@@ -76,6 +76,7 @@ void CPageDocument::GatherStyles() {
     // Style sheets are parsed once per load, against a document of their own, and given
     // to every layout as its user style sheet: the cascade keeps the page's order.
     m_styleDoc = litehtml::document::createFromUTF8("", m_container.get(), &m_context);
+    m_container->ResetStyleImports();
     std::vector<const CPageNode*> nodes;
     CollectInOrder(m_dom.Root(), nodes, "link", "style");
     for (const CPageNode* n : nodes) {

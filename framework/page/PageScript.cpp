@@ -20,11 +20,59 @@ void ReportFatal(void*, const char* msg) {
     std::abort();
 }
 
-CPageDom& DomOf(duk_context* ctx) {
+// The page heap's allocator: plain malloc with the size in front of each block, so that
+// the script's memory can be counted and held to CPageScript::kMaxHeapBytes. A runaway
+// script then gets a RangeError at the bound instead of starving the whole process.
+constexpr size_t kBlockHeader = 8;  // keeps duktape's blocks 8-byte aligned
+
+size_t& BlockSize(void* base) { return *static_cast<size_t*>(base); }
+
+void* PageHeapAlloc(void* udata, duk_size_t size) {
+    auto* self = static_cast<CPageScript*>(udata);
+    if (!self->ChargeHeap(size)) return nullptr;
+    void* base = std::malloc(size + kBlockHeader);
+    if (base == nullptr) {
+        self->ReleaseHeap(size);
+        return nullptr;
+    }
+    BlockSize(base) = size;
+    return static_cast<unsigned char*>(base) + kBlockHeader;
+}
+
+void PageHeapFree(void* udata, void* ptr) {
+    if (ptr == nullptr) return;
+    void* base = static_cast<unsigned char*>(ptr) - kBlockHeader;
+    static_cast<CPageScript*>(udata)->ReleaseHeap(BlockSize(base));
+    std::free(base);
+}
+
+void* PageHeapRealloc(void* udata, void* ptr, duk_size_t size) {
+    if (ptr == nullptr) return PageHeapAlloc(udata, size);
+    if (size == 0) {
+        PageHeapFree(udata, ptr);
+        return nullptr;
+    }
+    auto* self = static_cast<CPageScript*>(udata);
+    void* base = static_cast<unsigned char*>(ptr) - kBlockHeader;
+    const size_t old = BlockSize(base);
+    if (size > old && !self->ChargeHeap(size - old)) return nullptr;
+    void* grown = std::realloc(base, size + kBlockHeader);
+    if (grown == nullptr) {
+        if (size > old) self->ReleaseHeap(size - old);
+        return nullptr;
+    }
+    if (size < old) self->ReleaseHeap(old - size);
+    BlockSize(grown) = size;
+    return static_cast<unsigned char*>(grown) + kBlockHeader;
+}
+
+CPageScript& ScriptOf(duk_context* ctx) {
     duk_memory_functions funcs;
     duk_get_memory_functions(ctx, &funcs);
-    return static_cast<CPageScript*>(funcs.udata)->Dom();
+    return *static_cast<CPageScript*>(funcs.udata);
 }
+
+CPageDom& DomOf(duk_context* ctx) { return ScriptOf(ctx).Dom(); }
 
 std::string StringArg(duk_context* ctx, duk_idx_t idx) {
     duk_size_t len = 0;
@@ -40,24 +88,26 @@ CPageNode* NodeArg(duk_context* ctx, duk_idx_t idx) {
     return (node != nullptr && node->IsElement()) ? node : nullptr;
 }
 
-void PushSerial(duk_context* ctx, const CPageNode* node) {
+// The natives build their answer here and push nothing themselves.
+void SetSerial(CPageScriptResult& out, const CPageNode* node) {
     if (node == nullptr) {
-        duk_push_null(ctx);
+        out.kind = CPageScriptResult::Kind::Null;
     } else {
-        duk_push_number(ctx, node->serial);
+        out.kind = CPageScriptResult::Kind::Number;
+        out.number = node->serial;
     }
 }
 
-void PushSerials(duk_context* ctx, const std::vector<CPageNode*>& nodes) {
-    duk_idx_t arr = duk_push_array(ctx);
-    duk_uarridx_t i = 0;
-    for (const CPageNode* n : nodes) {
-        duk_push_number(ctx, n->serial);
-        duk_put_prop_index(ctx, arr, i++);
-    }
+void SetSerials(CPageScriptResult& out, const std::vector<CPageNode*>& nodes) {
+    out.kind = CPageScriptResult::Kind::Serials;
+    out.serials.clear();
+    for (const CPageNode* n : nodes) out.serials.push_back(n->serial);
 }
 
-void PushUtf8(duk_context* ctx, const std::string& s) { duk_push_lstring(ctx, s.data(), s.size()); }
+void SetText(CPageScriptResult& out, std::string text) {
+    out.kind = CPageScriptResult::Kind::Text;
+    out.text = std::move(text);
+}
 
 // The attribute behind a plain property of an element.
 const char* AttributeOfProperty(const std::string& prop) {
@@ -72,12 +122,9 @@ const char* AttributeOfProperty(const std::string& prop) {
     return nullptr;
 }
 
-duk_ret_t NativeById(duk_context* ctx) {
-    PushSerial(ctx, DomOf(ctx).FindById(StringArg(ctx, 0)));
-    return 1;
-}
+void NativeById(duk_context* ctx, CPageScriptResult& out) { SetSerial(out, DomOf(ctx).FindById(StringArg(ctx, 0))); }
 
-duk_ret_t NativeByTag(duk_context* ctx) {
+void NativeByTag(duk_context* ctx, CPageScriptResult& out) {
     CPageDom& dom = DomOf(ctx);
     std::vector<CPageNode*> all = dom.FindByTag(StringArg(ctx, 0));
     const CPageNode* within = NodeArg(ctx, 1);
@@ -93,60 +140,51 @@ duk_ret_t NativeByTag(duk_context* ctx) {
         }
         all.swap(inside);
     }
-    PushSerials(ctx, all);
-    return 1;
+    SetSerials(out, all);
 }
 
-duk_ret_t NativeBody(duk_context* ctx) {
-    PushSerial(ctx, DomOf(ctx).Body());
-    return 1;
-}
+void NativeBody(duk_context* ctx, CPageScriptResult& out) { SetSerial(out, DomOf(ctx).Body()); }
 
-duk_ret_t NativeParent(duk_context* ctx) {
+void NativeParent(duk_context* ctx, CPageScriptResult& out) {
     const CPageNode* node = NodeArg(ctx, 0);
     const CPageNode* parent = node != nullptr ? node->parent : nullptr;
-    PushSerial(ctx, parent != nullptr && parent->IsElement() ? parent : nullptr);
-    return 1;
+    SetSerial(out, parent != nullptr && parent->IsElement() ? parent : nullptr);
 }
 
-duk_ret_t NativeChildren(duk_context* ctx) {
+void NativeChildren(duk_context* ctx, CPageScriptResult& out) {
     std::vector<CPageNode*> kids;
     if (const CPageNode* node = NodeArg(ctx, 0)) {
         for (const auto& c : node->children) {
             if (c->IsElement()) kids.push_back(c.get());
         }
     }
-    PushSerials(ctx, kids);
-    return 1;
+    SetSerials(out, kids);
 }
 
-duk_ret_t NativeGet(duk_context* ctx) {
+void NativeGet(duk_context* ctx, CPageScriptResult& out) {
     CPageNode* node = NodeArg(ctx, 0);
-    if (node == nullptr) return 0;
+    if (node == nullptr) return;
     const std::string prop = StringArg(ctx, 1);
     CPageDom& dom = DomOf(ctx);
     if (prop == "innerHTML") {
-        PushUtf8(ctx, dom.GetInnerHtml(node));
+        SetText(out, dom.GetInnerHtml(node));
     } else if (prop == "innerText" || prop == "textContent") {
-        PushUtf8(ctx, CPageDom::GetText(node));
+        SetText(out, CPageDom::GetText(node));
     } else if (prop == "tagName") {
         std::string upper = node->name;
         for (char& c : upper) {
             if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
         }
-        PushUtf8(ctx, upper);
+        SetText(out, std::move(upper));
     } else if (const char* attr = AttributeOfProperty(prop)) {
         const std::string* v = node->FindAttribute(attr);
-        PushUtf8(ctx, v != nullptr ? *v : std::string());
-    } else {
-        return 0;
+        SetText(out, v != nullptr ? *v : std::string());
     }
-    return 1;
 }
 
-duk_ret_t NativeSet(duk_context* ctx) {
+void NativeSet(duk_context* ctx, CPageScriptResult&) {
     CPageNode* node = NodeArg(ctx, 0);
-    if (node == nullptr) return 0;
+    if (node == nullptr) return;
     const std::string prop = StringArg(ctx, 1);
     const std::string value = StringArg(ctx, 2);
     CPageDom& dom = DomOf(ctx);
@@ -157,10 +195,9 @@ duk_ret_t NativeSet(duk_context* ctx) {
     } else if (const char* attr = AttributeOfProperty(prop)) {
         dom.SetAttribute(node, attr, value);
     }
-    return 0;
 }
 
-duk_ret_t NativeGetAttr(duk_context* ctx) {
+void NativeGetAttr(duk_context* ctx, CPageScriptResult& out) {
     const CPageNode* node = NodeArg(ctx, 0);
     std::string name = StringArg(ctx, 1);
     for (char& c : name) {
@@ -168,49 +205,76 @@ duk_ret_t NativeGetAttr(duk_context* ctx) {
     }
     const std::string* v = node != nullptr ? node->FindAttribute(name) : nullptr;
     if (v == nullptr) {
-        duk_push_null(ctx);
+        out.kind = CPageScriptResult::Kind::Null;
     } else {
-        PushUtf8(ctx, *v);
+        SetText(out, *v);
     }
-    return 1;
 }
 
-duk_ret_t NativeSetAttr(duk_context* ctx) {
+void NativeSetAttr(duk_context* ctx, CPageScriptResult&) {
     DomOf(ctx).SetAttribute(NodeArg(ctx, 0), StringArg(ctx, 1), StringArg(ctx, 2));
-    return 0;
 }
 
-duk_ret_t NativeRemoveAttr(duk_context* ctx) {
+void NativeRemoveAttr(duk_context* ctx, CPageScriptResult&) {
     DomOf(ctx).RemoveAttribute(NodeArg(ctx, 0), StringArg(ctx, 1));
-    return 0;
 }
 
-duk_ret_t NativeGetStyle(duk_context* ctx) {
-    PushUtf8(ctx, CPageDom::GetStyleProperty(NodeArg(ctx, 0), StringArg(ctx, 1)));
-    return 1;
+void NativeGetStyle(duk_context* ctx, CPageScriptResult& out) {
+    SetText(out, CPageDom::GetStyleProperty(NodeArg(ctx, 0), StringArg(ctx, 1)));
 }
 
-duk_ret_t NativeSetStyle(duk_context* ctx) {
+void NativeSetStyle(duk_context* ctx, CPageScriptResult&) {
     DomOf(ctx).SetStyleProperty(NodeArg(ctx, 0), StringArg(ctx, 1), StringArg(ctx, 2));
+}
+
+// The frame a native's answer is pushed from holds nothing with a destructor: duktape is
+// built as C, and an error raised while pushing (out of memory) is a longjmp that would
+// skip the destructors of any C++ object still alive on the way.
+duk_ret_t PushResult(duk_context* ctx, const CPageScriptResult& out) {
+    switch (out.kind) {
+        case CPageScriptResult::Kind::None:
+            return 0;
+        case CPageScriptResult::Kind::Null:
+            duk_push_null(ctx);
+            return 1;
+        case CPageScriptResult::Kind::Number:
+            duk_push_number(ctx, out.number);
+            return 1;
+        case CPageScriptResult::Kind::Bool:
+            duk_push_boolean(ctx, out.flag);
+            return 1;
+        case CPageScriptResult::Kind::Text:
+            duk_push_lstring(ctx, out.text.data(), out.text.size());
+            return 1;
+        case CPageScriptResult::Kind::Serials: {
+            const duk_idx_t arr = duk_push_array(ctx);
+            for (size_t i = 0; i < out.serials.size(); ++i) {
+                duk_push_number(ctx, out.serials[i]);
+                duk_put_prop_index(ctx, arr, static_cast<duk_uarridx_t>(i));
+            }
+            return 1;
+        }
+    }
     return 0;
 }
 
 // No C++ exception may cross duktape's C frames: a native that fails throws a script
-// error instead.
-template <duk_ret_t (*Native)(duk_context*)>
+// error instead. The C++ work is over, its locals gone, before anything is pushed.
+template <void (*Native)(duk_context*, CPageScriptResult&)>
 duk_ret_t Guarded(duk_context* ctx) {
+    CPageScriptResult& out = ScriptOf(ctx).NativeResult();
+    out.kind = CPageScriptResult::Kind::None;
+    bool failed = false;
     try {
-        return Native(ctx);
+        Native(ctx, out);
     } catch (...) {
-        return DUK_RET_ERROR;
+        failed = true;
     }
+    if (failed) return DUK_RET_ERROR;
+    return PushResult(ctx, out);
 }
 
-IPageScriptTimers* TimersOf(duk_context* ctx) {
-    duk_memory_functions funcs;
-    duk_get_memory_functions(ctx, &funcs);
-    return static_cast<CPageScript*>(funcs.udata)->Timers();
-}
+IPageScriptTimers* TimersOf(duk_context* ctx) { return ScriptOf(ctx).Timers(); }
 
 bool TimerIdArg(duk_context* ctx, duk_idx_t idx, uint32_t& id) {
     if (!duk_is_number(ctx, idx)) return false;
@@ -220,20 +284,19 @@ bool TimerIdArg(duk_context* ctx, duk_idx_t idx, uint32_t& id) {
     return true;
 }
 
-duk_ret_t NativeSetTimer(duk_context* ctx) {
+void NativeSetTimer(duk_context* ctx, CPageScriptResult& out) {
     IPageScriptTimers* timers = TimersOf(ctx);
     uint32_t id = 0;
     const double ms = duk_is_number(ctx, 1) ? duk_get_number(ctx, 1) : 0;
     const unsigned period = ms > 0 ? (ms < 0x7fffffff ? static_cast<unsigned>(ms) : 0x7fffffffu) : 0u;
-    duk_push_boolean(ctx, timers != nullptr && TimerIdArg(ctx, 0, id) && timers->SetScriptTimer(id, period));
-    return 1;
+    out.kind = CPageScriptResult::Kind::Bool;
+    out.flag = timers != nullptr && TimerIdArg(ctx, 0, id) && timers->SetScriptTimer(id, period);
 }
 
-duk_ret_t NativeKillTimer(duk_context* ctx) {
+void NativeKillTimer(duk_context* ctx, CPageScriptResult&) {
     IPageScriptTimers* timers = TimersOf(ctx);
     uint32_t id = 0;
     if (timers != nullptr && TimerIdArg(ctx, 0, id)) timers->KillScriptTimer(id);
-    return 0;
 }
 
 void LogScriptError(duk_context* ctx, const std::string& where) {
@@ -244,7 +307,7 @@ void LogScriptError(duk_context* ctx, const std::string& where) {
 }  // namespace
 
 CPageScript::CPageScript(CPageDom& dom, IPageScriptTimers* timers) : m_dom(dom), m_timers(timers) {
-    m_ctx = duk_create_heap(nullptr, nullptr, nullptr, this, &ReportFatal);
+    m_ctx = duk_create_heap(&PageHeapAlloc, &PageHeapRealloc, &PageHeapFree, this, &ReportFatal);
     if (m_ctx != nullptr) InstallDom();
 }
 
@@ -297,12 +360,9 @@ duk_ret_t CallUnprotected(duk_context* ctx, void* udata) {
     req->found = true;
     for (const std::string& a : *req->args) duk_push_lstring(ctx, a.data(), a.size());
     duk_call(ctx, static_cast<duk_idx_t>(req->args->size()));
-    if (req->result != nullptr && !duk_is_undefined(ctx, -1)) {
-        duk_size_t len = 0;
-        const char* s = duk_safe_to_lstring(ctx, -1, &len);
-        req->result->assign(s != nullptr ? s : "", len);
-    }
-    return 0;
+    // The returned value goes back as it is; it becomes text outside duktape's frames,
+    // which a C++ exception (out of memory copying it) must not cross.
+    return 1;
 }
 
 duk_ret_t FireTimerUnprotected(duk_context* ctx, void* udata) {
@@ -337,7 +397,18 @@ bool CPageScript::Call(const std::string& name, const std::vector<std::string>& 
     if (!duk_check_stack(m_ctx, static_cast<duk_idx_t>(args.size()) + 8)) return false;
     CallRequest req{&name, &args, result, false};
     const bool ok = duk_safe_call(m_ctx, &CallUnprotected, &req, 0, 1) == DUK_EXEC_SUCCESS;
-    if (!ok) LogScriptError(m_ctx, name);
+    if (!ok) {
+        LogScriptError(m_ctx, name);
+    } else if (result != nullptr && req.found && !duk_is_undefined(m_ctx, -1)) {
+        duk_size_t len = 0;
+        const char* s = duk_safe_to_lstring(m_ctx, -1, &len);
+        try {
+            result->assign(s != nullptr ? s : "", len);
+        } catch (...) {
+            duk_pop(m_ctx);
+            throw;
+        }
+    }
     duk_pop(m_ctx);
     return ok && req.found;
 }

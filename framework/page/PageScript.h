@@ -18,6 +18,7 @@
 // boxes (alert does nothing), network access of any kind.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,6 +37,16 @@ protected:
     ~IPageScriptTimers() = default;
 };
 
+// The answer of one native call of the script's DOM, kept outside the C stack.
+struct CPageScriptResult {
+    enum class Kind { None, Null, Number, Bool, Text, Serials };
+    Kind kind = Kind::None;
+    double number = 0;
+    bool flag = false;
+    std::string text;
+    std::vector<uint32_t> serials;
+};
+
 class CPageScript {
 public:
     // Without timers, setTimeout and setInterval return 0 and never call back.
@@ -43,6 +54,9 @@ public:
     ~CPageScript();
     CPageScript(const CPageScript&) = delete;
     CPageScript& operator=(const CPageScript&) = delete;
+
+    // What the page's script heap may hold. The pages need a few megabytes at most.
+    static constexpr size_t kMaxHeapBytes = 64u << 20;
 
     bool IsReady() const { return m_ctx != nullptr; }
     // Runs one script of the page (file names only what error texts say). False on a
@@ -61,11 +75,22 @@ public:
 
     CPageDom& Dom() { return m_dom; }
     IPageScriptTimers* Timers() { return m_timers; }
+    CPageScriptResult& NativeResult() { return m_nativeResult; }
+    // The script heap's account: false, and nothing charged, when more would pass the bound.
+    bool ChargeHeap(size_t bytes) {
+        if (bytes > kMaxHeapBytes - m_heapBytes) return false;
+        m_heapBytes += bytes;
+        return true;
+    }
+    void ReleaseHeap(size_t bytes) { m_heapBytes -= bytes; }
+    size_t HeapBytes() const { return m_heapBytes; }
 
 private:
     void InstallDom();
 
     CPageDom& m_dom;
     IPageScriptTimers* m_timers;
+    CPageScriptResult m_nativeResult;
+    size_t m_heapBytes = 0;
     duk_hthread* m_ctx = nullptr;
 };

@@ -54,15 +54,14 @@ bool IsLenientEmpty(HKEY key, const std::wstring& defaultText) {
     return values == 0 || (values == 1 && defaultText.empty());
 }
 
-const wchar_t* ProgressPrefix(const ClassesPass& pass, const wchar_t* section) {
-    // The 32-bit walk says so in its progress texts.
+enum class Section { Classes, AppIds, TypeLibs, Interfaces };
+
+// The 32-bit walk says so in its progress texts.
+const wchar_t* ProgressPrefix(const ClassesPass& pass, Section section) {
+    static const wchar_t* const own[] = {L"CLSID: ", L"AppID: ", L"TypeLib: ", L"Interface: "};
     static const wchar_t* const wow[] = {L"Wow6432Node\\CLSID: ", L"Wow6432Node\\AppID: ", L"Wow6432Node\\TypeLib: ",
                                          L"Wow6432Node\\Interface: "};
-    static const wchar_t* const own[] = {L"CLSID: ", L"AppID: ", L"TypeLib: ", L"Interface: "};
-    int i = 0;
-    if (wcscmp(section, L"AppID") == 0) i = 1;
-    else if (wcscmp(section, L"TypeLib") == 0) i = 2;
-    else if (wcscmp(section, L"Interface") == 0) i = 3;
+    const int i = static_cast<int>(section);
     return pass.view == KEY_WOW64_32KEY ? wow[i] : own[i];
 }
 
@@ -120,7 +119,7 @@ int CActiveX::ScanClasses(const ClassesPass& pass) {
         if (!ListSubKeys(top.Get(), classIds)) return kScanFinished;
     }
     for (const std::wstring& classId : classIds) {
-        SetProgressText(ProgressPrefix(pass, L"CLSID") + classId, false);
+        SetProgressText(ProgressPrefix(pass, Section::Classes) + classId, false);
         const std::wstring classPath = ClassPath(classId);
 
         for (const wchar_t* kind : kServerKinds) {
@@ -295,7 +294,7 @@ int CActiveX::ScanAppIds(const ClassesPass& pass) {
     for (const std::wstring& name : names) {
         if (IsStopped()) return kScanStopped;
         if (!name.empty() && name.front() == L'{') continue;
-        SetProgressText(ProgressPrefix(pass, L"AppID") + name, false);
+        SetProgressText(ProgressPrefix(pass, Section::AppIds) + name, false);
         const std::wstring path = L"AppID\\" + name;
         std::wstring appId;
         {
@@ -321,7 +320,7 @@ int CActiveX::ScanTypeLibs(const ClassesPass& pass) {
         if (!ListSubKeys(top.Get(), libIds)) return kScanFinished;
     }
     for (const std::wstring& libId : libIds) {
-        SetProgressText(ProgressPrefix(pass, L"TypeLib") + libId, false);
+        SetProgressText(ProgressPrefix(pass, Section::TypeLibs) + libId, false);
         const std::wstring libPath = L"TypeLib\\" + libId + L"\\";
         CheckEmptyKey(HKEY_CLASSES_ROOT, libPath, pass.b64BitView, TypeLibFragments(), true);
 
@@ -421,7 +420,7 @@ int CActiveX::ScanInterfaces(const ClassesPass& pass) {
         if (!ListSubKeys(top.Get(), ids)) return kScanFinished;
     }
     for (const std::wstring& id : ids) {
-        SetProgressText(ProgressPrefix(pass, L"Interface") + id, false);
+        SetProgressText(ProgressPrefix(pass, Section::Interfaces) + id, false);
         const std::wstring path = L"Interface\\" + id;
         if (!id.empty()) CheckEmptyKey(HKEY_CLASSES_ROOT, path, pass.b64BitView, InterfaceFragments(), true);
         for (const InterfaceRef& ref : kInterfaceRefs) {

@@ -75,8 +75,12 @@ void CAppPaths::CheckAppPathEntry(HKEY root, const wchar_t* rootName, const std:
             TestCommand(problemKey, folder, folder, name, kProblemTypeAppPathCommand, b32Bit);
         }
     } else if (rc == ERROR_FILE_NOT_FOUND) {
+        // The repair deletes the entry's key: one that holds subkeys is not empty and stays,
+        // as it does when its default value is empty.
         std::vector<std::wstring> names;
         if (ListValueNames(key.Get(), names) > 0 || SetChkSkipEmptyKeys) return;
+        std::vector<std::wstring> subKeys;
+        if (ListSubKeys(key.Get(), subKeys)) return;
         int index = AddProblem(b32Bit, kProblemTypeAppPathNoValue, this, problemKey, std::wstring(), std::wstring(),
                                std::wstring());
         AddDetail(index, name);

@@ -70,6 +70,20 @@ bool IsMissingInstallerReference(CCategory* pCategory, const std::wstring& text)
 CSoftware::CSoftware() = default;
 CSoftware::~CSoftware() = default;
 
+// The control panel keeps one cache for the programs of both views, so a cache entry is an
+// orphan only when no view holds its Uninstall entry; an entry that exists but refuses us,
+// or any answer but "not there", keeps it.
+bool CSoftware::IsUninstallEntryGone(const std::wstring& name) {
+    const std::wstring entryPath = FormatKey(UninstallKeyPath, name);
+    for (const RegViewPass& pass : ViewPasses32Then64()) {
+        UniqueHKey uninstall;
+        if (OpenRegKey(HKEY_LOCAL_MACHINE, entryPath.c_str(), kScanWriteAccess | pass.view, uninstall) !=
+            ERROR_FILE_NOT_FOUND)
+            return false;
+    }
+    return true;
+}
+
 bool CSoftware::HasSubkeys(REGSAM view, std::wstring keyPath) {
     UniqueHKey key;
     if (OpenRegKey(HKEY_LOCAL_MACHINE, keyPath.c_str(), kScanReadAccess | view, key) != ERROR_SUCCESS) return false;
@@ -156,10 +170,7 @@ int CSoftware::ScanArpCache() {
         for (const std::wstring& name : entries) {
             Sleep(kEntryPauseMs);
             if (IsStopped()) return kScanStopped;
-            UniqueHKey uninstall;
-            const LONG rc = OpenRegKey(HKEY_LOCAL_MACHINE, FormatKey(UninstallKeyPath, name).c_str(),
-                                       kScanWriteAccess | pass.view, uninstall);
-            if (rc == ERROR_SUCCESS || rc == ERROR_ACCESS_DENIED) continue;
+            if (!IsUninstallEntryGone(name)) continue;
             int index = AddProblem(pass.b32Bit, kProblemTypeSoftwareIncomplete, this,
                                    kHklmPrefix + FormatKey(ArpCacheKeyPath, name), std::wstring(), std::wstring(),
                                    std::wstring());

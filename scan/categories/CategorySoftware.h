@@ -33,6 +33,8 @@ public:
 private:
     int ScanUninstall(REGSAM view, int b32Bit);
     void CheckUninstallEntry(const std::wstring& name, REGSAM view, int b32Bit);
+    // True only when the Uninstall entry of that name is definitely absent from every view.
+    static bool IsUninstallEntryGone(const std::wstring& name);
 };
 
 // A finding of one installer folder: entry type 36 on the installer folders key, the folder

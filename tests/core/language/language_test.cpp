@@ -96,10 +96,15 @@ TEST_F(Language, EscapesQuotesAndTrimming) {
         {L"Prefix", L"Missing file:\u00A0"},
     };
     for (const auto& c : cases) EXPECT_EQ(table.GetString(c.key, kLangSection), c.expected) << c.key;
-    // The cache is keyed without the section: a fresh table sees the other section's text.
+    // A dialog's own section ("IDCANCEL" is "Stop" there and "Cancel" in the main one) never
+    // hands its text to the other section, in either order, nor into the cache.
+    EXPECT_EQ(table.GetString(L"Escapes", L"OTHER"), L"other section");
+    EXPECT_EQ(table.GetString(L"Escapes", kLangSection), L"a\\\nb");
     CLanguageTable fresh;
     fresh.SetFile(false, ini);
     EXPECT_EQ(fresh.GetString(L"Escapes", L"OTHER"), L"other section");
+    EXPECT_EQ(fresh.GetString(L"Escapes", kLangSection), L"a\\\nb");
+    EXPECT_EQ(fresh.CachedCount(), 1u);
     EXPECT_EQ(g_messageBoxes, 0);
 }
 

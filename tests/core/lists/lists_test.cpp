@@ -168,6 +168,28 @@ TEST_F(Lists, DamagedExclusionListKeepsEntriesAndFile) {
     }
 }
 
+// A list file that another program holds open can neither be read nor set aside; the
+// saves made meanwhile must not replace it, and the first save after it is free again keeps
+// it aside before writing the list.
+TEST_F(Lists, AListFileHeldOpenIsNeverReplacedUnread) {
+    const Bytes golden = ReadBytes(L"golden\\three_hundred.qpx");
+    const std::wstring path = InData(kExcludeListFileName);
+    WriteBytes(path, golden);
+    HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    app.LoadExcludeList();
+    app.AddToExcludeList(L"HKEY_CURRENT_USER\\Software\\Added");
+    app.SaveExcludeList();
+    CloseHandle(held);
+    EXPECT_EQ(ReadBytes(path), golden);
+
+    app.SaveExcludeList();
+    EXPECT_EQ(ReadBytes(path + kDamagedFileSuffix), golden);
+    List back;
+    EXPECT_EQ(ReadListFile(path, back), ListFileStatus::Ok);
+    EXPECT_EQ(back, List{L"HKEY_CURRENT_USER\\Software\\Added"});
+}
+
 TEST_F(Lists, DamagedTemporaryListKeepsEntriesBeforeTheDamage) {
     const Bytes golden = ReadBytes(L"golden\\three_hundred.qpx");
     WriteBytes(InData(kTempHLListFileName), Bytes(golden.begin(), golden.begin() + OffsetOfEntry(3) + 1));

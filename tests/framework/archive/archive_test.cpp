@@ -256,6 +256,21 @@ TEST(ArchiveDamage, HugeCountsAndLengthsAreRefusedWithoutAllocating) {
     EXPECT_FALSE(m.ReadStringMap(map));
 }
 
+// A damaged count that the bytes left still allow (one byte per empty string) must not be
+// turned into room for that many strings before the first one is even read.
+TEST(ArchiveDamage, ALargeCountIsNotReservedAhead) {
+    const size_t size = 100u * 1024u * 1024u;
+    Bytes data(size, 0xFF);  // every string here starts a length form that runs past the end
+    data[0] = 0xFF;
+    data[1] = 0xFF;
+    const uint32_t count = static_cast<uint32_t>(size - 6);
+    for (int i = 0; i < 4; ++i) data[2 + i] = static_cast<uint8_t>(count >> (8 * i));
+    ArchiveReader r(data);
+    std::vector<std::wstring> items{L"kept"};
+    EXPECT_FALSE(r.ReadStringArray(items));
+    EXPECT_EQ(items, std::vector<std::wstring>{L"kept"});
+}
+
 TEST(ArchiveDamage, AFailureIsFinal) {
     const Bytes data = {0x01, 0x02, 0x03};
     ArchiveReader r(data);

@@ -271,6 +271,94 @@ TEST_F(BackupTest, FailedExportBlocksTheChange) {
     EndBackupSession(&holder);
 }
 
+// scratch\\name (32-bit view) holding the one string value "v"; returns its path.
+std::wstring KeyWithValue(const ScratchKey& scratch, const std::wstring& name, const std::wstring& text) {
+    const std::wstring path = scratch.Path() + L"\\" + name;
+    HKEY key = CreateKeyIn(HKEY_LOCAL_MACHINE, path, ViewSam(false));
+    SetText(key, L"v", REG_SZ, text);
+    ::RegCloseKey(key);
+    return path;
+}
+
+// What the export leaves out is never deleted either: a sub-key named like the other view's
+// mirror stays, and with it the key above it.
+TEST_F(BackupTest, KeyDeleteNeverTakesWhatTheExportLeftOut) {
+    // On 64-bit Windows such a sub-key is where the 32-bit view of its parent lives.
+    if (IsWindows64()) GTEST_SKIP() << "a Wow6432Node sub-key is a view of its parent here";
+    ScratchEnvironment env(L"leftout");
+    qpxtest::ScratchRegistryKey scratch(HKEY_CURRENT_USER, qpxtest::UniqueName(L"Software\\QpxRepairLeftOut"));
+    const std::wstring path = scratch.Path() + L"\\K";
+    HKEY key = CreateKeyIn(HKEY_CURRENT_USER, path + L"\\Wow6432Node", ViewSam(false));
+    SetText(key, L"kept", REG_SZ, L"not in any export");
+    ::RegCloseKey(key);
+    const std::string before = DumpKey(HKEY_CURRENT_USER, path, ViewSam(false));
+
+    BackupHolder holder;
+    BeginBackupSession(&holder);
+    EXPECT_FALSE(AddDeleteKeyOperation(&holder, kRootCurrentUser, path, false, false));
+    EndBackupSession(&holder);
+    EXPECT_EQ(before, DumpKey(HKEY_CURRENT_USER, path, ViewSam(false)));
+}
+
+// A key text with blanks at either end names another key than the one the export would
+// trim it to: the value is not changed rather than changed without its backup.
+TEST_F(BackupTest, ValueOfABlankPaddedKeyIsNotChangedUnsaved) {
+    ScratchEnvironment env(L"padded");
+    ScratchKey scratch(L"padded");
+    const REGSAM view = ViewSam(false);
+    const std::wstring padded = KeyWithValue(scratch, L"K ", L"precious");
+    ASSERT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, scratch.Path() + L"\\K", view));
+    const std::string before = DumpKey(HKEY_LOCAL_MACHINE, padded, view);
+
+    BackupHolder holder;
+    BeginBackupSession(&holder);
+    EXPECT_FALSE(AddSetValueOperation(&holder, kRootLocalMachine, padded, L"v", L"", false));
+    EXPECT_FALSE(AddDeleteValueOperation(&holder, kRootLocalMachine, padded, L"v", false));
+    EndBackupSession(&holder);
+    EXPECT_EQ(before, DumpKey(HKEY_LOCAL_MACHINE, padded, view));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, scratch.Path() + L"\\K", view));
+}
+
+// A session that has no folder to keep its backup in changes nothing.
+TEST_F(BackupTest, NoChangeWithoutAPlaceForTheBackup) {
+    ScratchEnvironment env(L"nofolder");
+    ScratchKey scratch(L"nofolder");
+    std::wstring blocked = env.PartialBackups();
+    blocked.pop_back();
+    ASSERT_TRUE(WriteWholeFile(blocked, "x", 1));  // a file where the folder should be
+    const std::wstring path = KeyWithValue(scratch, L"K", L"x");
+    const std::string before = DumpKey(HKEY_LOCAL_MACHINE, path, ViewSam(false));
+
+    BackupHolder holder;
+    BeginBackupSession(&holder);
+    EXPECT_FALSE(AddDeleteValueOperation(&holder, kRootLocalMachine, path, L"v", false));
+    EXPECT_FALSE(AddSetValueOperation(&holder, kRootLocalMachine, path, L"v", L"", false));
+    EXPECT_FALSE(AddDeleteKeyOperation(&holder, kRootLocalMachine, path, true, false));
+    EndBackupSession(&holder);
+    EXPECT_EQ(before, DumpKey(HKEY_LOCAL_MACHINE, path, ViewSam(false)));
+}
+
+// The export file that could not be written is not archived in its place: a stale file of
+// that name (here held open by another program) never becomes the session's backup.
+TEST_F(BackupTest, UnwrittenExportIsNotArchived) {
+    ScratchEnvironment env(L"stale");
+    ScratchKey scratch(L"stale");
+    const std::wstring path = KeyWithValue(scratch, L"K", L"x");
+
+    BackupHolder holder;
+    BeginBackupSession(&holder);
+    EXPECT_TRUE(AddDeleteValueOperation(&holder, kRootLocalMachine, path, L"v", false));
+    const std::wstring folder = env.PartialBackups();
+    const std::wstring temp = folder + L"temp__reg.reg";
+    ASSERT_TRUE(WriteWholeFile(temp, "stale", 5));
+    HANDLE held = ::CreateFileW(temp.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    EndBackupSession(&holder);
+    ::CloseHandle(held);
+    EXPECT_FALSE(FileExists(folder + L"00000001.rmx"));
+    EXPECT_TRUE(ArchiveEntries(folder + L"00000001.rxb").empty());
+}
+
 // Gives everyone exactly `allowed` on the key (no access list at all for allowed == ~0u).
 // The owner may always change it back.
 bool SetKeyAccess(const std::wstring& path, DWORD allowed) {

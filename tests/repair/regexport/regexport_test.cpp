@@ -134,7 +134,10 @@ TEST(RegExportTree, ValueExportAndNewestFirstOrder) {
     HKEY key = CreateKeyIn(HKEY_LOCAL_MACHINE, scratch.Path(), ViewSam(false));
     SetText(key, L"v", REG_SZ, L"old");
     RegExportBuffer buffer;
-    ASSERT_EQ(RegExportResult::Exported, ExportValue(buffer, HKEY_LOCAL_MACHINE, L"  " + scratch.Path() + L"\\ ", L"v", false));
+    // Blanks around the key text would name another key than the change opens.
+    EXPECT_EQ(RegExportResult::Failed, ExportValue(buffer, HKEY_LOCAL_MACHINE, L" " + scratch.Path(), L"v", false));
+    EXPECT_EQ(RegExportResult::Failed, ExportValue(buffer, HKEY_LOCAL_MACHINE, scratch.Path() + L"\\ ", L"v", false));
+    ASSERT_EQ(RegExportResult::Exported, ExportValue(buffer, HKEY_LOCAL_MACHINE, scratch.Path() + L"\\", L"v", false));
     SetText(key, L"v", REG_SZ, L"new");
     ::RegCloseKey(key);
     ASSERT_EQ(RegExportResult::Exported, ExportKey(buffer, HKEY_LOCAL_MACHINE, scratch.Path(), false));

@@ -95,6 +95,7 @@ TEST_F(AddProblemTest, GateTable) {
         {"root name in lower case", 41, L"hkey_current_user\\Software\\Example", L"v", {}, {}, false},
         {"unknown root", 41, L"HKEY_DYN_DATA\\Example", L"v", {}, {}, false},
         {"no backslash", 41, L"HKEY_CURRENT_USER", L"v", {}, {}, false},
+        {"the root alone", 1, L"HKEY_CURRENT_USER\\", L"", {}, {}, false},
         {"excluded key, other case", 0, L"HKEY_CLASSES_ROOT\\CLSID\\{QPX-X}", L"", {L"hkey_classes_root\\clsid"}, {}, false},
         {"excluded text inside a longer name", 41, k + L"Longer", L"v", {L"ENTRYLONG"}, {}, false},
         {"empty exclusion entry", 41, k, L"w", {L""}, {}, true},

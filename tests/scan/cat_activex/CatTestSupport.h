@@ -20,13 +20,16 @@
 #include "scan/Category.h"
 #include "scan/FileReference.h"
 #include "scan/ProtectedLists.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/ScratchRegistry.h"
 
 namespace cattest {
 
+// A name without dashes or dots (it also serves as a file extension and a ProgID).
 inline std::wstring UniqueToken(const wchar_t* prefix) {
-    static LONG counter = 0;
-    return std::wstring(prefix) + std::to_wstring(GetCurrentProcessId()) + L"x" + std::to_wstring(GetTickCount()) + L"x" +
-           std::to_wstring(InterlockedIncrement(&counter));
+    std::wstring name = qpxtest::UniqueName(prefix);
+    ReplaceAll(name, L"-", L"x");
+    return name;
 }
 
 // A fresh class id in braces that the protected-key list does not happen to cover (it holds
@@ -79,11 +82,7 @@ public:
     // Marks root\path as made by the test: it is deleted, in both views, when the fixture ends.
     void Own(HKEY root, const std::wstring& path) { m_owned.push_back({root, path}); }
     void Clear() {
-        for (auto it = m_owned.rbegin(); it != m_owned.rend(); ++it) {
-            DeleteRegTree(it->root, it->path.c_str(), KEY_WOW64_64KEY);
-            DeleteRegTree(it->root, it->path.c_str(), KEY_WOW64_32KEY);
-            DeleteRegTree(it->root, it->path.c_str(), 0);
-        }
+        for (auto it = m_owned.rbegin(); it != m_owned.rend(); ++it) qpxtest::DeleteKeyInEveryView(it->root, it->path);
         m_owned.clear();
     }
 
@@ -94,23 +93,6 @@ private:
     };
     std::vector<Owned> m_owned;
 };
-
-inline void DeleteTree(const std::wstring& folder) {
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((folder + L"\\*").c_str(), &fd);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            std::wstring name = fd.cFileName;
-            if (name == L"." || name == L"..") continue;
-            std::wstring path = folder + L"\\" + name;
-            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) DeleteTree(path);
-            else DeleteFileW(path.c_str());
-        } while (FindNextFileW(h, &fd));
-        FindClose(h);
-    }
-    RemoveDirectoryW(folder.c_str());
-}
 
 inline bool WriteFileText(const std::wstring& path, const char* text = "x") {
     HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -147,26 +129,30 @@ inline bool MakeDanglingShortcut(const std::wstring& linkPath, const std::wstrin
     return ok;
 }
 
-inline std::wstring& ScratchAppData() {
-    static std::wstring folder;
+// The data folder the log of this test process goes to. The log stays open until the
+// process ends, so the folder is one per process under the temporary folder and is not
+// removed by the fixtures.
+inline const std::wstring& ProcessDataFolder() {
+    static const std::wstring folder = [] {
+        wchar_t temp[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, temp);
+        std::wstring f = std::wstring(temp) + L"qpxcat2-" + std::to_wstring(GetCurrentProcessId());
+        CreateDirectoryW(f.c_str(), nullptr);
+        return f;
+    }();
     return folder;
-}
-inline bool ScratchAppDataSource(std::wstring& out) {
-    out = ScratchAppData();
-    return !out.empty();
 }
 
 // A scratch folder on the system drive (not under the temporary folder, whose path holds
-// protected words on some systems), a scratch data folder for the log, and the skip
+// protected words on some systems), the process's data folder for the log, and the skip
 // settings at known values; everything is put back by the destructor.
 class ScratchFiles {
 public:
     ScratchFiles() {
         m_root = L"C:\\" + UniqueToken(L"qpxcat");
         CreateDirectoryW(m_root.c_str(), nullptr);
-        ScratchAppData() = m_root + L"\\appdata";
-        CreateDirectoryW(ScratchAppData().c_str(), nullptr);
-        m_previousSource = SetAppDataFolderSource(&ScratchAppDataSource);
+        qpxtest::ScratchAppDataFolder() = ProcessDataFolder();
+        m_previousSource = SetAppDataFolderSource(&qpxtest::ScratchAppDataSource);
         m_skipEmpty = SetChkSkipEmptyKeys;
         m_removable = SetChkREmovableMedia;
         ClearFileReferenceCache();
@@ -175,8 +161,7 @@ public:
         SetChkSkipEmptyKeys = m_skipEmpty;
         SetChkREmovableMedia = m_removable;
         SetAppDataFolderSource(m_previousSource);
-        ScratchAppData().clear();
-        DeleteTree(m_root);
+        qpxtest::RemoveFolderTree(m_root);
         ClearFileReferenceCache();
     }
     const std::wstring& Root() const { return m_root; }

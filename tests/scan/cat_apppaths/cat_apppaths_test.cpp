@@ -75,6 +75,9 @@ TEST_F(AppPathsTest, ReportsMissingProgramsOfAppPathsEntries) {
 TEST_F(AppPathsTest, EntriesWithoutValuesAreReportedOnlyWhenEmptyKeysAreNotSkipped) {
     Make(HKEY_LOCAL_MACHINE, Entry(kMarker + L"Empty.exe"));
     SetText(HKEY_LOCAL_MACHINE, Entry(kMarker + L"EmptyDefault.exe"), L"", L"");
+    // Without any value but with a subkey the entry is not empty: its repair would delete the subkey too.
+    Make(HKEY_LOCAL_MACHINE, Entry(kMarker + L"NoValueSub.exe") + L"\\SupportedProtocols", 0,
+         Entry(kMarker + L"NoValueSub.exe"));
     {
         SkipEmptyKeys skip(1);
         CAppPaths apps;

@@ -109,6 +109,24 @@ TEST_F(SoftwareTest, EmptyEntriesAndOrphanedCacheEntries) {
     ExpectFindings(expected, RowsWith(software, kMarker));
 }
 
+// The control panel caches the programs of both views in one list: a cache entry whose
+// program is registered in the other view only is not an orphan.
+TEST_F(SoftwareTest, CacheEntryOfAProgramOfTheOtherViewIsKept) {
+    if (!IsWow64()) GTEST_SKIP() << "one view on 32-bit Windows";
+    const std::vector<REGSAM> views = Views32Then64();
+    for (size_t i = 0; i < views.size(); ++i) {
+        const std::wstring name = FormatString(L"Cross%u", static_cast<unsigned>(i));
+        Make(HKEY_LOCAL_MACHINE, Arp(name), views[i]);
+        SetDword(HKEY_LOCAL_MACHINE, Uninstall(name), L"SystemComponent", 1, views[1 - i]);
+        if (KeyVisible(HKEY_LOCAL_MACHINE, Uninstall(name), views[i]))
+            GTEST_SKIP() << "this system shares the Uninstall key between the views";
+    }
+    CSoftware software;
+    Bind(software);
+    EXPECT_EQ(kScanFinished, software.Scan());
+    EXPECT_EQ(std::vector<Row>(), RowsWith(software, kMarker + L"Cross"));
+}
+
 TEST_F(SoftwareTest, InstallerFolderFindingNamesOneFolder) {
     const std::wstring gone = kGone + L"\\" + kMarker + L"Folder\\";
     const std::wstring present = TempFolder() + L"\\";

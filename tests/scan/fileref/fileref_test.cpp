@@ -127,6 +127,8 @@ TEST_F(FileReferenceTest, EveryStepDecidesAsTheRulesSay) {
         {L"http://example.invalid/gone.exe", kNone, false},
         {L"file:///{U}/present.exe", kNone, false},
         {L"file:///{U}/gone.exe", kNone, true},
+        {L"file:///{U}/My%20Tools/run%20me.exe", kNone, false},
+        {L"file:///{U}/My%20Tools/gone%20me.exe", kNone, false},
         {L"res://{D}\\gone.dll/#2/#100", kNone, true},
         // List separators and wildcards.
         {L"{D}\\gone.exe;{D}\\gone2.exe", kNone, false},
@@ -166,7 +168,9 @@ TEST_F(FileReferenceTest, EveryStepDecidesAsTheRulesSay) {
         // Environment variables.
         {L"%QPX_FIXTURE%\\present.exe", kNone, false},
         {L"%QPX_FIXTURE%\\gone.exe", kNone, true},
-        {L"%QPX_NOT_SET_ANYWHERE%\\gone.exe", kNone, true},
+        // A variable this process cannot expand leaves the file unknown.
+        {L"%QPX_NOT_SET_ANYWHERE%\\gone.exe", kNone, false},
+        {L"{D}\\%QPX_NOT_SET_ANYWHERE%\\gone.exe", kNone, false},
         {L"%QPX_NOT_SET_ANYWHERE%\\notepad.exe", kNone, false},
         // Without an extension: a folder, a program without ".exe", the system folder.
         {L"{D}\\sub", kNone, false},
@@ -201,6 +205,11 @@ TEST_F(FileReferenceTest, RundllCommandsTestTheLibraryAndTheFileAfterIt) {
         {L"rundll32.exe {D}\\gone.dll,Open {D}\\gone.ico,-1", kUsual, true},
         {L"rundll32.exe {D}\\gone.dll,Open {D}\\icon.ico -s", kUsual, false},
         // Too short to be a command, or rundll32 not at the start.
+        // A path with blanks after the entry point is one reference, not several.
+        {L"rundll32.exe shell32.dll,ShellExec_RunDLL {D}\\My Tools\\run me.exe", kUsual, false},
+        {L"rundll32.exe shell32.dll,ShellExec_RunDLL {D}\\My Tools\\run me.exe -x", kUsual, false},
+        {L"rundll32.exe shell32.dll,ShellExec_RunDLL {D}\\My Tools\\gone me.exe", kUsual, true},
+        {L"rundll32.exe shell32.dll,Control_RunDLL {D}\\gone.cpl", kUsual, true},
         {L"rundll32 x", kUsual, false},
         {L"xrundll32 {D}\\gone.dll,Entry", kNone, true},
     };
@@ -231,7 +240,26 @@ TEST_F(FileReferenceTest, OverlongTextsAndDeepRundllChainsArePresent) {
     EXPECT_FALSE(Missing(&m_category, L"%QPX_LONG%\\a\\b.exe", kNone));
     SetEnvironmentVariableW(L"QPX_LONG", std::wstring(500, L'a').c_str());
     EXPECT_FALSE(Missing(&m_category, In(L"%QPX_LONG%.exe"), kNone));
+    SetEnvironmentVariableW(L"QPX_LONG", std::wstring(2100, L'a').c_str());
+    EXPECT_FALSE(Missing(&m_category, In(L"%QPX_LONG%\\gone.exe"), kNone)) << "too long to expand";
+
+    // Names that outgrow the shell functions once joined to a folder or given ".exe".
+    EXPECT_FALSE(Missing(&m_category, std::wstring(250, L'q') + L".dll", kNone));
+    std::wstring noDot = In(L"");
+    noDot += std::wstring(257 - noDot.size(), L'n');
+    EXPECT_FALSE(Missing(&m_category, noDot, kNone));
+    EXPECT_TRUE(Missing(&m_category, In(L"nodotgone"), kNone));
     SetEnvironmentVariableW(L"QPX_LONG", nullptr);
+}
+
+TEST_F(FileReferenceTest, AQuotedFolderOrProgramWithArgumentsIsPresentThroughCommandLineToPath) {
+    for (const wchar_t* command : {L"\"{D}\\sub\" -x", L"\"{D}\\tool\" -x", L"\"{D}\\My Tools\" /y"}) {
+        ClearFileReferenceCache();
+        const std::wstring path = CommandLineToPath(Fill(command, m_dir));
+        EXPECT_FALSE(Missing(&m_category, path)) << WideToUtf8(path);
+    }
+    ClearFileReferenceCache();
+    EXPECT_TRUE(Missing(&m_category, CommandLineToPath(Fill(L"\"{D}\\gonedir\" -x", m_dir))));
 }
 
 TEST_F(FileReferenceTest, PresentIsRememberedAndMissingIsTestedAgain) {
@@ -258,6 +286,36 @@ TEST_F(FileReferenceTest, AStopRequestAnswersPresentAndStoresNothing) {
     EXPECT_TRUE(Missing(&m_category, gone)) << "nothing was cached while stopping";
     EXPECT_TRUE(Missing(&m_category, L"qpx-nowhere-at-all.exe"));
     m_category.m_pStopEvent = nullptr;
+    CloseHandle(stop);
+}
+
+HANDLE g_stopOnProtectionQuery = nullptr;
+bool ProtectedAndStop(const std::wstring& path) {
+    SetEvent(g_stopOnProtectionQuery);
+    return AlwaysProtected(path);
+}
+
+TEST_F(FileReferenceTest, AStopDuringARundllCommandStoresNoAnswerForIt) {
+    HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(stop, nullptr);
+    g_stopOnProtectionQuery = stop;
+    m_category.SetContext(&stop, nullptr);
+    // The first argument is asked about protection, which raises the stop; the second one
+    // is then skipped as present.
+    const std::wstring command = L"rundll32.exe " + In(L"sfcguarded.dll,Entry ") + In(L"gone.dll");
+    {
+        FileReferenceSystemCalls calls = RealFileReferenceSystemCalls();
+        calls.IsFileProtected = &ProtectedAndStop;
+        ScopedFileReferenceSystemCalls scoped(calls);
+        EXPECT_FALSE(Missing(&m_category, command));
+    }
+    ResetEvent(stop);
+    FileReferenceSystemCalls calls = RealFileReferenceSystemCalls();
+    calls.IsFileProtected = &AlwaysProtected;
+    ScopedFileReferenceSystemCalls scoped(calls);
+    EXPECT_TRUE(Missing(&m_category, command)) << "the stopped answer was not kept";
+    m_category.m_pStopEvent = nullptr;
+    g_stopOnProtectionQuery = nullptr;
     CloseHandle(stop);
 }
 
@@ -337,27 +395,37 @@ TEST_F(FileReferenceTwinTest, System32AndProgramFilesTwins) {
     EXPECT_FALSE(Missing(&m_category, m_wowName, kNone));
 }
 
-// A bare name registered under App Paths, in either registry view.
+// A bare name registered under App Paths, in either registry view, as a plain path, with a
+// variable or quoted.
 TEST_F(FileReferenceTest, BareNamesFoundThroughAppPaths) {
     const std::wstring name = Unique(L"qpxapppath_") + L".exe";
     const std::wstring key = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\" + name;
+    const struct {
+        DWORD type;
+        std::wstring text;
+    } registered[] = {
+        {REG_SZ, In(L"present.exe")},
+        {REG_EXPAND_SZ, L"%QPX_FIXTURE%\\present.exe"},
+        {REG_SZ, L"\"" + In(L"present.exe") + L"\""},
+    };
     for (REGSAM view : {kRegView32, kRegView64}) {
-        ClearFileReferenceCache();
-        EXPECT_TRUE(Missing(&m_category, name, kNone));
-        HKEY k = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | view, nullptr, &k,
-                                  nullptr),
-                  ERROR_SUCCESS);
-        const std::wstring target = In(L"present.exe");
-        RegSetValueExW(k, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(target.c_str()),
-                       static_cast<DWORD>((target.size() + 1) * sizeof(wchar_t)));
-        RegCloseKey(k);
+        for (const auto& value : registered) {
+            ClearFileReferenceCache();
+            EXPECT_TRUE(Missing(&m_category, name, kNone));
+            HKEY k = nullptr;
+            ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | view, nullptr,
+                                      &k, nullptr),
+                      ERROR_SUCCESS);
+            RegSetValueExW(k, nullptr, 0, value.type, reinterpret_cast<const BYTE*>(value.text.c_str()),
+                           static_cast<DWORD>((value.text.size() + 1) * sizeof(wchar_t)));
+            RegCloseKey(k);
 
-        EXPECT_FALSE(Missing(&m_category, name, kNone));
-        std::wstring found = L"sub\\" + name;
-        EXPECT_TRUE(FindInAppPaths(found));
-        EXPECT_TRUE(EqualsNoCase(found, target)) << WideToUtf8(found);
-        DeleteRegTree(HKEY_LOCAL_MACHINE, key.c_str(), view);
+            EXPECT_FALSE(Missing(&m_category, name, kNone)) << WideToUtf8(value.text);
+            std::wstring found = L"sub\\" + name;
+            EXPECT_TRUE(FindInAppPaths(found));
+            EXPECT_TRUE(EqualsNoCase(found, value.text)) << WideToUtf8(found);
+            DeleteRegTree(HKEY_LOCAL_MACHINE, key.c_str(), view);
+        }
     }
     std::wstring unknown = Unique(L"qpxapppath_none_") + L".exe";
     EXPECT_FALSE(FindInAppPaths(unknown));
@@ -378,7 +446,10 @@ TEST(CommandLineToPath, CutsACommandToThePathItNames) {
         {L"notepad.exe /p file.txt", L"notepad.exe"},
         {L"C:\\WINDOWS\\APP.EXE -run", L"C:\\WINDOWS\\APP.EXE"},
         {L"  \"\"C:\\x.cmd\"  ", L"C:\\x.cmd"},
-        {L"\"C:\\a b\\x.cmd\" \"arg\"", L"C:\\a b\\x.cmd\""},
+        {L"\"C:\\a b\\x.cmd\" \"arg\"", L"C:\\a b\\x.cmd"},
+        {L"\"C:\\a b\\dir\" /x", L"C:\\a b\\dir"},
+        {L"\"C:\\a b\\tool\" -x", L"C:\\a b\\tool"},
+        {L"\"C:\\Icons,Old\\Pic.ico\",0", L"c:\\icons,old\\pic.ico"},
         {L"C:\\a b\\x.cmd /q", L"C:\\a b\\x.cmd"},
         {L"app arg", L"app"},
         {L"C:\\My Tools\\tool arg", L"C:\\My Tools\\tool arg"},

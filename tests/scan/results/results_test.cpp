@@ -11,6 +11,7 @@
 #include "core/AppSettings.h"
 #include "framework/Archive.h"
 #include "framework/File.h"
+#include "framework/Handle.h"
 #include "framework/RegView.h"
 #include "scan/ResultsFile.h"
 #include "scan/ScanManager.h"
@@ -88,6 +89,14 @@ protected:
         p->m_strValueName = name;
         p->m_strValueData = data;
         p->m_arrDetails = std::move(details);
+        return p;
+    }
+    static std::unique_ptr<CProblem> WithAltKey(std::unique_ptr<CProblem> p, const std::wstring& alt) {
+        p->m_strAltKey = alt;
+        return p;
+    }
+    static std::unique_ptr<CProblem> With32BitFlag(std::unique_ptr<CProblem> p, int flag) {
+        p->m_b32Bit = flag;
         return p;
     }
     // Saves the engine with one record in the start-up slot and loads it back; true when kept.
@@ -203,7 +212,12 @@ TEST_F(ResultsTest, ValidationTable) {
         {"start-menu shortcut without a file", Make(40, L"", L"", L"", {L"a"}), false},
         {"protected key", Make(41, L"HKEY_CURRENT_USER\\Environment", L"Path", L"x"), false},
         {"root in lower case", Make(41, L"hkey_current_user\\" + Path(L"Run"), L"Tool", L"x"), false},
+        {"a whole hive as an empty key", Make(1, L"HKEY_CURRENT_USER\\", L"", L""), false},
+        {"a whole hive as the alternate key", WithAltKey(Make(1, FullKey(L"Soft"), L"", L""), L"HKEY_LOCAL_MACHINE\\"), false},
+        {"an alternate key below a root", WithAltKey(Make(1, FullKey(L"Soft"), L"", L""), FullKey(L"Soft")), true},
         {"entry type out of range", Make(44, FullKey(L"Run"), L"Tool", L"x"), false},
+        {"32-bit flag the scan never writes", With32BitFlag(Make(41, FullKey(L"Run"), L"Tool", L"x"), 2), false},
+        {"32-bit flag 1", With32BitFlag(Make(41, FullKey(L"Run"), L"Tool", L"x"), 1), true},
     };
     for (Case& c : cases) EXPECT_EQ(c.kept, SurvivesLoad(std::move(c.problem))) << c.what;
 
@@ -284,6 +298,48 @@ TEST_F(ResultsTest, DamagedFileIsDeletedAndEverythingCountsZero) {
         EXPECT_EQ(0, ResultsLoadedCount) << d.what;
         EXPECT_EQ(L"0", StrLastScanResults) << d.what;
     }
+}
+
+TEST_F(ResultsTest, NeitherSaveNorLoadWhileAWorkerChangesTheLists) {
+    ScopedScanSystemCalls system(TestSystem(false));
+    SetString(L"Run", L"Tool", L"x");
+    {
+        CScanManager old(EveryBitATestCategory());
+        ASSERT_TRUE(old.CreateCategories(0x800, 1));
+        old.GetCategoryByBit(0x800)->AppendProblem(Make(41, FullKey(L"Run"), L"Tool", L"x"));
+        ASSERT_TRUE(SaveProblemsToFile(old, m_path));
+    }
+    const std::vector<uint8_t> before = FileBytes();
+
+    CScanManager engine(EveryBitATestCategory());
+    ASSERT_TRUE(engine.CreateCategories(0x800, 1));
+    UniqueHandle entered(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    UniqueHandle release(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    HANDLE enteredH = entered.Get(), releaseH = release.Get();
+    auto* scanning = static_cast<TestCategory*>(engine.GetCategoryByBit(0x800));
+    scanning->onScan = [enteredH, releaseH](TestCategory& self) {
+        SetEvent(enteredH);
+        // Released by the test, or by the engine's stop when the test ends early.
+        const HANDLE waits[] = {releaseH, *self.m_pStopEvent};
+        WaitForMultipleObjects(2, waits, FALSE, 10000);
+        self.AppendProblem(std::make_unique<CProblem>());
+        return kScanFinished;
+    };
+    ASSERT_TRUE(engine.StartScan());
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(enteredH, 10000));
+
+    const size_t mark = scantest::ReadLogText().size();
+    EXPECT_FALSE(SaveProblemsToFile(engine, m_path));
+    EXPECT_EQ(before, FileBytes());
+    EXPECT_EQ(1u, scantest::CountInLogSince(mark, L"SaveProblemsToDisk skipped while a scan or repair runs : " + m_path));
+    EXPECT_FALSE(LoadProblemsFromFile(engine, m_path));
+    EXPECT_EQ(before, FileBytes());
+    EXPECT_EQ(scanning, engine.GetCategoryByBit(0x800));
+
+    SetEvent(releaseH);
+    ASSERT_TRUE(engine.WaitForWorkers(5000));
+    EXPECT_TRUE(SaveProblemsToFile(engine, m_path));
+    EXPECT_NE(before, FileBytes());
 }
 
 TEST_F(ResultsTest, MissingFileChangesNothingAndAFailedSaveKeepsTheOldFile) {

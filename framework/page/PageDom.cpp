@@ -63,6 +63,56 @@ std::vector<std::pair<std::string, std::string>> ParseStyle(const std::string& s
     return out;
 }
 
+// Whether markup nests no deeper than bound, judged from its tags alone. An end tag
+// closes the open element it names when that is one of the innermost few (the parser
+// ignores end tags of nothing open); void elements, and elements that close their open
+// namesake (li, p, td, ...), add no depth. Errs towards deeper; linear in the text.
+bool NestsWithin(const std::string& html, size_t bound) {
+    static const char* const kClosesItsNamesake[] = {"li", "p", "td", "th", "tr", "option", "dt", "dd"};
+    constexpr size_t kEndTagReach = 8;
+    auto isNameChar = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    };
+    std::vector<std::string> open;
+    const size_t size = html.size();
+    for (size_t i = 0; i + 1 < size; ++i) {
+        if (html[i] != '<') continue;
+        const bool endTag = html[i + 1] == '/';
+        const size_t start = i + (endTag ? 2 : 1);
+        size_t end = start;
+        while (end < size && isNameChar(html[end])) ++end;
+        if (end == start) continue;
+        const std::string tag = AsciiLowerString(html.substr(start, end - start));
+        i = end - 1;
+        if (endTag) {
+            for (size_t k = 0; k < kEndTagReach && k < open.size(); ++k) {
+                if (open[open.size() - 1 - k] == tag) {
+                    open.resize(open.size() - 1 - k);
+                    break;
+                }
+            }
+            continue;
+        }
+        bool nests = !IsVoidElement(tag);
+        for (const char* t : kClosesItsNamesake) {
+            if (tag == t) nests = false;
+        }
+        if (!nests) continue;
+        open.push_back(tag);
+        if (open.size() > bound) return false;
+    }
+    return true;
+}
+
+// The parser's options for every parse here. No parse errors are kept: nothing reads
+// them, and each one copies the stack of open elements, which deep markup turns into
+// memory quadratic in its depth.
+GumboOptions ParseOptions() {
+    GumboOptions options = kGumboDefaultOptions;
+    options.max_errors = 0;
+    return options;
+}
+
 }  // namespace
 
 const std::string* CPageNode::FindAttribute(const std::string& attrName) const {
@@ -150,10 +200,13 @@ void CPageDom::ParseDocument(const std::string& html) {
     m_bySerial.clear();
     m_root = NewNode(CPageNode::Kind::Document);
     Register(m_root.get());
-    GumboOutput* out = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
+    const GumboOptions options = ParseOptions();
+    static const std::string kNothing;
+    const std::string& text = NestsWithin(html, kMaxMarkupNesting) ? html : kNothing;
+    GumboOutput* out = gumbo_parse_with_options(&options, text.data(), text.size());
     if (out != nullptr) {
         if (out->root != nullptr) AppendParsed(m_root.get(), out->root, 1);
-        gumbo_destroy_output(&kGumboDefaultOptions, out);
+        gumbo_destroy_output(&options, out);
     }
     Changed();
 }
@@ -161,8 +214,8 @@ void CPageDom::ParseDocument(const std::string& html) {
 void CPageDom::SetInnerHtml(CPageNode* element, const std::string& html) {
     if (element == nullptr || !element->IsElement()) return;
     RemoveChildren(element);
-    if (!html.empty()) {
-        GumboOptions options = kGumboDefaultOptions;
+    if (!html.empty() && NestsWithin(html, kMaxMarkupNesting)) {
+        GumboOptions options = ParseOptions();
         GumboTag context = gumbo_tag_enum(element->name.c_str());
         if (context == GUMBO_TAG_UNKNOWN || context == GUMBO_TAG_LAST) context = GUMBO_TAG_DIV;
         options.fragment_context = context;

@@ -5,6 +5,7 @@
 // from ever pointing at each other.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,6 +35,10 @@ public:
     // Nesting deeper than this is cut off when parsing: outside text never gets to
     // drive the recursion of serialising and searching.
     static constexpr int kMaxDepth = 256;
+    // Markup whose start tags outrun its end tags by more than this is not parsed at all
+    // (an empty document, an emptied element): the parser's own recursion and time grow
+    // with the depth, and far below where they fail no page nests anything.
+    static constexpr size_t kMaxMarkupNesting = 4096;
     // The name of the attribute that carries a node's serial into the layout engine.
     static constexpr const char* kSerialAttribute = "data-qpx-serial";
 

@@ -331,11 +331,29 @@ void CPageScript::InstallDom() {
     Run(kBootstrap, "bootstrap");
 }
 
+namespace {
+
+struct RunRequest {
+    const std::string* source;
+    const std::string* fileName;
+};
+
+// Even pushing the file name can fail (a full heap); outside a protected call that
+// would be a fatal error.
+duk_ret_t RunUnprotected(duk_context* ctx, void* udata) {
+    const auto* req = static_cast<const RunRequest*>(udata);
+    duk_push_lstring(ctx, req->fileName->data(), req->fileName->size());
+    duk_compile_lstring_filename(ctx, 0, req->source->data(), req->source->size());
+    duk_call(ctx, 0);
+    return 0;
+}
+
+}  // namespace
+
 bool CPageScript::Run(const std::string& source, const std::string& fileName) {
     if (m_ctx == nullptr) return false;
-    duk_push_lstring(m_ctx, fileName.data(), fileName.size());
-    bool ok = duk_pcompile_lstring_filename(m_ctx, 0, source.data(), source.size()) == 0;
-    if (ok) ok = duk_pcall(m_ctx, 0) == DUK_EXEC_SUCCESS;
+    RunRequest req{&source, &fileName};
+    const bool ok = duk_safe_call(m_ctx, &RunUnprotected, &req, 0, 1) == DUK_EXEC_SUCCESS;
     if (!ok) LogScriptError(m_ctx, fileName);
     duk_pop(m_ctx);
     return ok;

@@ -12,8 +12,9 @@ void ListShortcutFilesIn(const std::wstring& folder, int depth, std::vector<std:
     std::wstring base = folder;
     if (!base.empty() && base.back() != L'\\') base += L'\\';
     WIN32_FIND_DATAW data;
-    UniqueFindHandle find(FindFirstFileExW((base + L"*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
-                                           nullptr, 0));
+    // FindFirstFileExW with the basic information level is refused before Windows 7, which
+    // would leave both shortcut categories without a single file there.
+    UniqueFindHandle find(FindFirstFileW((base + L"*").c_str(), &data));
     if (!find) return;
     std::vector<std::wstring> subFolders;
     do {
@@ -41,6 +42,10 @@ void ListShortcutFiles(const std::wstring& folder, std::vector<std::wstring>& fi
 std::wstring ShortcutDisplayName(const std::wstring& linkPath) {
     std::wstring name = CCategory::GetLastPathPart(linkPath);
     return name.size() >= 4 ? name.substr(0, name.size() - 4) : std::wstring();
+}
+
+bool IsAdvertisedShortcutTarget(const std::wstring& target) {
+    return FindNoCase(target, L"installer\\{") != std::wstring::npos;
 }
 
 ScopedCoInitialize::ScopedCoInitialize() : m_hr(CoInitialize(nullptr)) {}

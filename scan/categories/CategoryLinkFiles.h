@@ -19,6 +19,12 @@ void ListShortcutFiles(const std::wstring& folder, std::vector<std::wstring>& fi
 // The shortcut's file name without its extension (the last four characters).
 std::wstring ShortcutDisplayName(const std::wstring& linkPath);
 
+// True for the target of an advertised installer shortcut: the shell gives the icon file in
+// the installer's cache ("...\Installer\{product}\..."), which says nothing about whether
+// the program is there, so such a target is never taken as gone. The system spells the
+// folder with a capital letter, hence no regard to case.
+bool IsAdvertisedShortcutTarget(const std::wstring& target);
+
 // COM for the calling thread for the guard's lifetime: CoInitialize on construction and
 // CoUninitialize on destruction when, and only when, the initialisation counted.
 class ScopedCoInitialize {

@@ -59,7 +59,7 @@ int CShortcuts::Scan() {
         if (StartsWithNoCase(target, L"hcp:")) continue;
         if (PathIsNetworkPathW(target.c_str())) continue;
         if (target.front() == L'{' && target.back() == L'}') continue;
-        if (target.find(L"installer\\{") != std::wstring::npos) continue;
+        if (IsAdvertisedShortcutTarget(target)) continue;
         CSplitPath split(target);
         if (SetChkREmovableMedia != 0 &&
             GetFileReferenceSystemCalls().GetDriveType(split.m_strDrive + L"\\") != DRIVE_FIXED)

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/LanguageTable.h"
@@ -63,6 +64,10 @@ int CStartMenu::ScanMenuOrder(const std::wstring& keyPath, const std::wstring& p
     // Without either Programs folder no ordering key can be matched to a folder, and every
     // one of them would be reported.
     if (m_strCommonPrograms.empty() && m_strPrograms.empty()) return kStartMenuWalkDone;
+    // The ordering keys mirror the Programs folders, which the shortcut walk follows no
+    // deeper than this either; a deeper chain of keys is left alone rather than followed
+    // as deep as the registry goes on the worker's stack.
+    if (std::count(prefix.begin(), prefix.end(), L'\\') >= kShortcutListMaxDepth) return kStartMenuWalkDone;
     std::vector<std::wstring> names;
     {
         UniqueHKey key;
@@ -111,6 +116,9 @@ int CStartMenu::ScanProgramsShortcuts(const std::wstring& folder) {
         const std::wstring target = GetShortcutTarget(file);
         SetProgressText(L"Start Menu shortcut: " + file, false);
         if (target.empty()) continue;
+        // Most shortcuts an installer puts into the Programs folders are advertised: their
+        // target is a cached icon, and the shortcut works whether or not that is still there.
+        if (IsAdvertisedShortcutTarget(target)) continue;
         // The shell resolves a link to a vanished target without complaint, so the target
         // itself is what is tested.
         if (!IsFileReferenceMissing(this, target, true, true, true, false, false, false, false)) continue;

@@ -29,6 +29,11 @@ protected:
         ASSERT_TRUE(MakeShortcut(m_links.back(), m_files.Present(L"live.exe")));
         m_links.push_back(m_desktop + L"Folder " + m_token + L".lnk");
         ASSERT_TRUE(MakeShortcut(m_links.back(), m_files.Folder(L"somefolder")));
+        // An advertised installer shortcut whose cached icon is gone: it still starts its
+        // program, and the system spells the cache folder "Installer".
+        m_links.push_back(m_desktop + L"Advertised " + m_token + L".lnk");
+        const std::wstring cache = m_files.Folder(L"Installer\\" + NewGuid());
+        ASSERT_TRUE(MakeDanglingShortcut(m_links.back(), cache + L"\\appicon.exe"));
     }
     void TearDown() override {
         for (const std::wstring& link : m_links) DeleteFileW(link.c_str());

@@ -64,6 +64,28 @@ TEST_F(StartMenu, OrderingKeysOfMissingFoldersAndKeysWithoutValues) {
     }
 }
 
+TEST_F(StartMenu, OrderingKeysAreFollowedAsDeepAsTheShortcutWalkAndNoDeeper) {
+    // A chain of ordering keys with a folder for each, each key holding a value, and below
+    // the first and below the last level a key whose folder is gone.
+    const int levels = kShortcutListMaxDepth + 1;
+    std::wstring keyPath = m_order, folder = L"U";
+    for (int i = 0; i < levels; ++i) {
+        keyPath += L"\\a";
+        folder += L"\\a";
+        m_reg.SetString(HKEY_CURRENT_USER, keyPath, L"Order", L"x", 0);
+        if (i == 0) m_reg.CreateKey(HKEY_CURRENT_USER, keyPath + L"\\shallow", 0);
+    }
+    m_files.Folder(folder);
+    m_reg.CreateKey(HKEY_CURRENT_USER, keyPath + L"\\deep", 0);
+
+    CStartMenu category;
+    category.m_strPrograms = m_user;
+    EXPECT_EQ(kStartMenuWalkDone, category.ScanMenuOrder(m_order, L""));
+    auto all = FindingsAbout(category, m_token);
+    ASSERT_EQ(1u, all.size()) << DescribeAll(all);
+    EXPECT_EQ(1u, Matching(all, 39, kUser + m_order + L"\\a\\shallow", 0).size()) << DescribeAll(all);
+}
+
 TEST_F(StartMenu, AnUnknownProgramsFolderIsNeverTheCurrentFolder) {
     m_reg.CreateKey(HKEY_CURRENT_USER, m_order + L"\\Games", 0);
     const std::wstring here = m_files.Folder(L"cwd");
@@ -92,6 +114,10 @@ TEST_F(StartMenu, ProgramsShortcutsWithMissingTargetsAndTheirFolderLabels) {
     const std::wstring direct = programs + L"\\Direct.lnk";
     const std::wstring readOnly = programs + L"\\Locked.lnk";
     const std::wstring good = programs + L"\\Good.lnk";
+    // Advertised: the target is the installer's cached icon, which may go without the
+    // shortcut breaking.
+    const std::wstring advertised = programs + L"\\Advertised.lnk";
+    ASSERT_TRUE(MakeDanglingShortcut(advertised, m_files.Folder(L"Installer\\" + NewGuid()) + L"\\appicon.exe"));
     ASSERT_TRUE(MakeDanglingShortcut(toolbox, m_files.Root() + L"\\toolbox.exe"));
     ASSERT_TRUE(MakeDanglingShortcut(direct, m_files.Root() + L"\\direct.exe"));
     ASSERT_TRUE(MakeDanglingShortcut(readOnly, m_files.Root() + L"\\locked.exe"));

@@ -109,7 +109,10 @@ TEST(PageHardening, AScriptHoardingMemoryStopsAtItsHeapBound) {
     ASSERT_TRUE(script.Run("var keep = [];"
                            "function Hoard() {"
                            "  var s = 'x'; while (s.length < 100000) s += s;"
-                           "  for (;;) keep.push(s + keep.length);"
+                           "  for (;;) {"
+                           "    try { keep.push(s + keep.length); }"
+                           "    catch (e) { if (s.length < 64) throw e; s = s.substring(0, s.length >> 1); }"
+                           "  }"
                            "}"
                            "function Read() { return document.getElementById('t').innerText.length; }"
                            "function Release() { keep = null; }",
@@ -121,9 +124,32 @@ TEST(PageHardening, AScriptHoardingMemoryStopsAtItsHeapBound) {
     // With the heap full, even handing a text out of the DOM fails, as a script error
     // (raised while the native pushes its answer, past its C++ work).
     EXPECT_FALSE(script.Call("Read", {}));
+    // Nor does a script to run find room, not even for its name.
+    EXPECT_FALSE(script.Run("var late = 1;", "a script run on a full heap"));
     EXPECT_TRUE(script.Call("Release", {}));
     std::string length;
     EXPECT_TRUE(script.Call("Read", {}, &length));
     EXPECT_EQ(length, std::to_string(4 * 1024 * 1024));
+}
+
+TEST(PageHardening, MarkupNestedBeyondAnyPageIsNotParsed) {
+    // The parser recurses with the depth and copies its stack of open elements per
+    // parse error; this deep it runs out of stack or memory.
+    std::string deep;
+    for (int i = 0; i < 100000; ++i) deep += "<div></x>";
+    CPageDom dom;
+    dom.ParseDocument("<body>" + deep + "<span id='deepest'></span>");
+    EXPECT_EQ(dom.FindById("deepest"), nullptr);
+    EXPECT_FALSE(dom.SerializeForLayout().empty());
+
+    dom.ParseDocument("<body><ul id='list'></ul></body>");
+    CPageNode* list = dom.FindById("list");
+    dom.SetInnerHtml(list, deep);
+    EXPECT_TRUE(list->children.empty());
+    // Long lists are no depth, closed or not.
+    std::string rows;
+    for (int i = 0; i < 20000; ++i) rows += i % 2 == 0 ? "<li><b>row</b></li>" : "<li><i>row</i><br>";
+    dom.SetInnerHtml(list, rows);
+    EXPECT_EQ(list->children.size(), 20000u);
 }
 

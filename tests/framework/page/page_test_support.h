@@ -62,6 +62,17 @@ inline void PumpFor(DWORD ms) {
     PumpUntil([] { return false; }, ms);
 }
 
+// The header of a top-down 32-bit DIB of width x height: one DWORD a pixel, row 0 first.
+inline BITMAPINFO TopDownDibInfo(int width, int height) {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = -height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    return bi;
+}
+
 // The client area of a window as the screen shows it (copied from the window's DC).
 class WindowCapture {
 public:
@@ -73,12 +84,7 @@ public:
         m_pixels.assign(static_cast<size_t>(m_width) * m_height, 0);
         HDC wdc = ::GetDC(hwnd);
         HDC mem = ::CreateCompatibleDC(wdc);
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-        bi.bmiHeader.biWidth = m_width;
-        bi.bmiHeader.biHeight = -m_height;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
+        BITMAPINFO bi = TopDownDibInfo(m_width, m_height);
         void* bits = nullptr;
         HBITMAP bmp = ::CreateDIBSection(wdc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
         HGDIOBJ old = ::SelectObject(mem, bmp);

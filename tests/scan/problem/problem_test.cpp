@@ -9,6 +9,7 @@
 #include "core/CategoryTexts.h"
 #include "framework/Archive.h"
 #include "scan/Problem.h"
+#include "tests/scan/enginesupport/ProblemTestSupport.h"
 
 namespace {
 
@@ -49,16 +50,7 @@ bool Load(const Bytes& bytes, CProblem& p) {
     return SerializeProblem(r, p) && r.AtEnd();
 }
 
-void ExpectSame(const CProblem& a, const CProblem& b) {
-    EXPECT_EQ(a.m_nEntryType, b.m_nEntryType);
-    EXPECT_EQ(a.m_bChecked, b.m_bChecked);
-    EXPECT_EQ(a.m_strKey, b.m_strKey);
-    EXPECT_EQ(a.m_strValueName, b.m_strValueName);
-    EXPECT_EQ(a.m_strValueData, b.m_strValueData);
-    EXPECT_EQ(a.m_strAltKey, b.m_strAltKey);
-    EXPECT_EQ(a.m_b32Bit, b.m_b32Bit);
-    EXPECT_EQ(a.m_arrDetails, b.m_arrDetails);
-}
+using scantest::ExpectSameProblem;
 
 TEST(ProblemRecord, NewRecordIsSelectedAndEmpty) {
     CProblem p;
@@ -83,7 +75,7 @@ TEST(ProblemRecord, EmptyRecordStoresFourByteStringsAndTwoByteCount) {
     CProblem back;
     back.m_bChecked = 7;
     ASSERT_TRUE(Load(golden, back));
-    ExpectSame(p, back);
+    ExpectSameProblem(p, back);
 }
 
 TEST(ProblemRecord, FullRecordMatchesHandBuiltBytes) {
@@ -115,7 +107,7 @@ TEST(ProblemRecord, FullRecordMatchesHandBuiltBytes) {
     EXPECT_EQ(golden, Stored(p));
     CProblem back;
     ASSERT_TRUE(Load(golden, back));
-    ExpectSame(p, back);
+    ExpectSameProblem(p, back);
     EXPECT_EQ(nullptr, back.m_pBackupHolder);
 }
 

@@ -16,6 +16,7 @@
 #include "scan/ResultsFile.h"
 #include "scan/ScanManager.h"
 #include "scan/ScanSeams.h"
+#include "tests/scan/enginesupport/ProblemTestSupport.h"
 #include "tests/scan/enginesupport/ScanEngineTestSupport.h"
 
 namespace {
@@ -163,14 +164,7 @@ TEST_F(ResultsTest, RoundTripKeepsRecordsSelectionAndOrder) {
         ASSERT_EQ(na, nb) << bit;
         for (int n = 0; n < na; ++n) {
             const CProblem &x = *(*a)[n], &y = *(*b)[n];
-            EXPECT_EQ(x.m_nEntryType, y.m_nEntryType);
-            EXPECT_EQ(x.m_bChecked, y.m_bChecked);
-            EXPECT_EQ(x.m_strKey, y.m_strKey);
-            EXPECT_EQ(x.m_strValueName, y.m_strValueName);
-            EXPECT_EQ(x.m_strValueData, y.m_strValueData);
-            EXPECT_EQ(x.m_strAltKey, y.m_strAltKey);
-            EXPECT_EQ(x.m_b32Bit, y.m_b32Bit);
-            EXPECT_EQ(x.m_arrDetails, y.m_arrDetails);
+            scantest::ExpectSameProblem(x, y);
             EXPECT_EQ(loading.m_pBackupHolder, y.m_pBackupHolder);
         }
     }

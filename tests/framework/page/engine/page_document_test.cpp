@@ -5,6 +5,7 @@
 
 #include "framework/Handle.h"
 #include "framework/page/PageDocument.h"
+#include "tests/framework/page/page_test_support.h"
 
 namespace {
 
@@ -21,12 +22,7 @@ public:
 class Canvas {
 public:
     Canvas() {
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-        bi.bmiHeader.biWidth = kWidth;
-        bi.bmiHeader.biHeight = -kHeight;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
+        BITMAPINFO bi = pagetest::TopDownDibInfo(kWidth, kHeight);
         void* bits = nullptr;
         m_bitmap.Reset(::CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
         m_bits = static_cast<const DWORD*>(bits);

@@ -13,6 +13,7 @@
 #include "framework/page/PageImage.h"
 #include "framework/page/PageResources.h"
 #include "framework/page/PageScript.h"
+#include "tests/framework/page/page_test_support.h"
 
 namespace {
 
@@ -26,12 +27,7 @@ public:
 
 // The colour the document draws at one point.
 COLORREF PixelOf(CPageDocument& doc, int x, int y) {
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = kWidth;
-    bi.bmiHeader.biHeight = -kHeight;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
+    BITMAPINFO bi = pagetest::TopDownDibInfo(kWidth, kHeight);
     void* bits = nullptr;
     UniqueBitmap bitmap(::CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
     UniqueCreatedDc dc(::CreateCompatibleDC(nullptr));

@@ -349,9 +349,18 @@ bool CCategory::CheckEmptyKey(HKEY root, const std::wstring& path, bool b64BitVi
 
     std::wstring defaultText;
     std::vector<std::wstring> subKeys, values;
+    bool allListed = false;
     {
         UniqueHKey key;
         if (OpenRegKey(root, path.c_str(), openMask, key) != ERROR_SUCCESS) return true;
+        // The listings pass over names too long for their buffers (and a Wow6432Node
+        // subkey): such a key still holds them and must not be reported, and so deleted, as
+        // empty.
+        DWORD subKeyCount = 0, valueCount = 0;
+        if (RegQueryInfoKeyW(key.Get(), nullptr, nullptr, nullptr, &subKeyCount, nullptr, nullptr, &valueCount, nullptr,
+                             nullptr, nullptr, nullptr) == ERROR_SUCCESS) {
+            allListed = true;
+        }
         if (IsWow64()) {
             if (b64BitView) {
                 ReadStringValue64(root, path, std::wstring(), defaultText);
@@ -363,10 +372,12 @@ bool CCategory::CheckEmptyKey(HKEY root, const std::wstring& path, bool b64BitVi
         }
         ListSubKeys(key.Get(), subKeys);
         ListValueNames(key.Get(), values);
+        allListed = allListed && subKeyCount == subKeys.size() && valueCount == values.size();
     }
 
     bool empty = subKeys.empty() && values.empty();
     if (bRecursive) empty = subKeys.empty() && (values.empty() || (values.size() == 1 && defaultText.empty()));
+    if (!allListed) empty = false;
 
     if (empty) {
         const wchar_t* rootName = RootKeyName(root);

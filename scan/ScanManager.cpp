@@ -262,6 +262,22 @@ void CScanManager::ForgetEndedWorkers() {
 bool CScanManager::StartWorker(bool scan) {
     if (IsWorkerRunning()) return false;
     ForgetEndedWorkers();
+    if (!scan && !m_workers.empty()) {
+        // A repair worker un-counts itself before its end message but holds the repair guard
+        // until that message is handled; a repair started meanwhile would find the guard taken
+        // and end without a word, leaving its screen waiting for good. The earlier threads
+        // only have the guard left to give back: give them a moment, else refuse. Sent
+        // messages are not let through here, as the screen would then see the earlier run's
+        // end message in the middle of starting the next one.
+        std::vector<HANDLE> earlier;
+        for (auto& worker : m_workers) earlier.push_back(worker.Get());
+        if (WaitForMultipleObjects(static_cast<DWORD>(earlier.size()), earlier.data(), TRUE, kWorkerLeaveWaitMs) >=
+            WAIT_OBJECT_0 + earlier.size()) {
+            WriteLog(L"Scan engine: a repair is not started while the last one is still ending");
+            return false;
+        }
+        ForgetEndedWorkers();
+    }
     ++m_nActiveWorkers;
     if (scan) ++m_nScanWorkers;
     CScanManager* self = this;

@@ -136,7 +136,8 @@ public:
     size_t GetRemovedProblemCount() const;
 
     // Start ScanThreadProc / CleanThreadProc on a worker thread the engine keeps. False
-    // when a worker already runs or the thread cannot be started. StartScan takes a fresh
+    // when a worker already runs or the thread cannot be started; StartClean also when an
+    // earlier worker has not ended within kWorkerLeaveWaitMs. StartScan takes a fresh
     // copy of the user's lists; StartClean does not reset the stop event (the repair
     // screen does so before it starts).
     bool StartScan();
@@ -212,3 +213,5 @@ int RunCategory(CScanManager* pEngine, CCategory* pCategory, DWORD bit, bool bSc
 
 // How long the engine's destructor waits for a running worker after the stop request.
 constexpr DWORD kWorkerExitWaitMs = 10000;
+// How long StartClean waits for an earlier worker that has sent its end message to end.
+constexpr DWORD kWorkerLeaveWaitMs = 1000;

@@ -140,3 +140,19 @@ TEST_F(EmptyKeyTest, KeyNamedAfterAnIdentifierNeedsAllThreeRegistrations) {
 }
 
 }  // namespace
+
+namespace {
+
+// The listings pass over a subkey name of 255 characters and a value name past 1023; the key
+// still holds them, so it is not empty, whichever rule is asked.
+TEST_F(EmptyKeyTest, NamesTheListingsPassOverStillFillTheKey) {
+    ScopedScanSystemCalls system(TestSystem(false));
+    CreateKey(L"LongChild\\" + std::wstring(255, L'c'));
+    SetString(L"LongValue", std::wstring(1100, L'v'), L"x");
+    for (bool recursive : {false, true}) {
+        for (const wchar_t* sub : {L"LongChild", L"LongValue"}) EXPECT_FALSE(Check(sub, true, recursive)) << sub;
+    }
+    EXPECT_EQ(std::vector<std::wstring>{}, ReportedKeys());
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,10 +46,14 @@ struct Recording {
     std::vector<DWORD> scanned;  // category bits in the order their Scan ran
 };
 Recording g_received;
+// What the window does on a message sent to it, after recording it (a screen's handler).
+std::function<void(UINT)> g_onSent;
 
 LRESULT CALLBACK RecorderProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg >= WM_USER && msg <= WM_USER + 200) {
-        (InSendMessage() ? g_received.sent : g_received.posted).push_back({msg, wParam, lParam});
+        const bool sent = InSendMessage() != FALSE;
+        (sent ? g_received.sent : g_received.posted).push_back({msg, wParam, lParam});
+        if (sent && g_onSent) g_onSent(msg);
         return 0;
     }
     return DefWindowProcW(wnd, msg, wParam, lParam);
@@ -133,6 +138,7 @@ protected:
         scantest::UseScratchDataFolder();
         g_received = Recording();
         g_onScan = nullptr;
+        g_onSent = nullptr;
         m_wnd = MakeRecorderWindow();
         ASSERT_NE(nullptr, m_wnd);
         m_engine = std::make_unique<CScanManager>(AllTestCategories());
@@ -146,6 +152,7 @@ protected:
         }
         m_engine.reset();
         g_onScan = nullptr;
+        g_onSent = nullptr;
         SetRepairServices(RepairServices{});
         DestroyWindow(m_wnd);
     }
@@ -454,6 +461,39 @@ TEST_F(CleanTest, SecondRepairWorkerEndsAtOnceAndAStopEndsTheRun) {
     ASSERT_TRUE(m_engine->WaitForWorkers(5000));
     EXPECT_EQ(1, g_fixCalls.load());  // the stop ended the run after the first category
     EXPECT_FALSE(GotMessage(WM_CLEAN_FINISHED));
+}
+
+// The repair screen's handler of the end message runs while the worker waits holding the
+// repair guard: what it does there (save the results, delete the categories) must neither
+// block nor be refused, and a repair started before the guard is free must be refused rather
+// than started as a worker that ends without a word.
+TEST_F(CleanTest, EndMessageHandlerIsNotBlockedAndNoSilentRepairStarts) {
+    auto startup = std::make_unique<TestCategory>();
+    startup->AppendProblem(std::make_unique<CProblem>());
+    ASSERT_TRUE(m_engine->SetCategory(0x800, std::move(startup)));
+    m_engine->RefreshMask();
+    const std::wstring path = GetResultsFilePath();
+    bool handled = false, saved = false, deleted = false, restarted = true;
+    g_onSent = [&](UINT msg) {
+        if (msg != WM_CLEAN_FINISHED || handled) return;
+        handled = true;
+        saved = SaveProblemsToFile(*m_engine, path);
+        deleted = m_engine->DeleteCategories();
+        restarted = m_engine->StartClean();
+    };
+    ASSERT_TRUE(m_engine->StartClean());
+    ASSERT_TRUE(PumpUntil([] { return GotMessage(WM_CLEAN_FINISHED); }));
+    ASSERT_TRUE(m_engine->WaitForWorkers(5000));
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(deleted);
+    EXPECT_FALSE(restarted);
+    EXPECT_EQ(nullptr, m_engine->GetCategoryByBit(0x800));
+
+    // Once the earlier worker has ended, the next repair starts and reports its end.
+    g_received = Recording();
+    ASSERT_TRUE(m_engine->StartClean());
+    EXPECT_TRUE(PumpUntil([] { return GotMessage(WM_CLEAN_FINISHED); }));
+    EXPECT_TRUE(m_engine->WaitForWorkers(5000));
 }
 
 }  // namespace

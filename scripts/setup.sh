@@ -15,7 +15,7 @@ as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
 log() { printf '[setup] %s\n' "$*" >&2; }
 
 # --- packages -------------------------------------------------------------
-QPX_PACKAGES="wine wine32:i386 wine64 g++-mingw-w64-i686 mingw-w64-tools libz-mingw-w64-dev \
+QPX_PACKAGES="wine wine32:i386 wine64 fonts-wine g++-mingw-w64-i686 mingw-w64-tools libz-mingw-w64-dev \
 duktape-dev xvfb xauth x11-utils imagemagick x11-apps cmake ninja-build googletest dpkg-dev unzip"
 
 qpx_missing_packages() {

@@ -24,6 +24,7 @@
 #include "framework/ProcAddress.h"
 #include "framework/RegView.h"
 #include "framework/Strings.h"
+#include "scan/KeyPath.h"
 #include "scan/ScanManager.h"
 
 namespace {
@@ -138,25 +139,9 @@ RepairSystemCalls SetRepairSystemCalls(const RepairSystemCalls& calls) {
 
 // ---- Roots ----
 
-HKEY RootIndexToHkey(int index) {
-    switch (index) {
-        case kRootClassesRoot: return HKEY_CLASSES_ROOT;
-        case kRootCurrentUser: return HKEY_CURRENT_USER;
-        case kRootLocalMachine: return HKEY_LOCAL_MACHINE;
-        case kRootUsers: return HKEY_USERS;
-        case kRootCurrentConfig: return HKEY_CURRENT_CONFIG;
-        default: return nullptr;
-    }
-}
+HKEY RootIndexToHkey(int index) { return RootKeyAtIndex(index); }
 
-int RootNameToIndex(const std::wstring& name) {
-    static const wchar_t* const names[] = {L"HKEY_CLASSES_ROOT", L"HKEY_CURRENT_USER", L"HKEY_LOCAL_MACHINE",
-                                           L"HKEY_USERS", L"HKEY_CURRENT_CONFIG"};
-    for (int i = 0; i < 5; ++i) {
-        if (name == names[i]) return i;
-    }
-    return -1;
-}
+int RootNameToIndex(const std::wstring& name) { return RootIndexFromName(name); }
 
 bool IsBackupEntryName(const std::wstring& name) {
     if (name.size() != 12 || name.compare(8, 4, std::wstring(L".") + kBackupEntryExt) != 0) return false;

@@ -5,6 +5,7 @@
 #include "framework/Handle.h"
 #include "framework/RegView.h"
 #include "framework/Strings.h"
+#include "scan/KeyPath.h"
 
 namespace {
 
@@ -152,14 +153,7 @@ std::wstring RegExportBuffer::Text() const {
     return text;
 }
 
-const wchar_t* RegRootName(HKEY root) {
-    if (root == HKEY_CLASSES_ROOT) return L"HKEY_CLASSES_ROOT";
-    if (root == HKEY_CURRENT_USER) return L"HKEY_CURRENT_USER";
-    if (root == HKEY_LOCAL_MACHINE) return L"HKEY_LOCAL_MACHINE";
-    if (root == HKEY_USERS) return L"HKEY_USERS";
-    if (root == HKEY_CURRENT_CONFIG) return L"HKEY_CURRENT_CONFIG";
-    return nullptr;
-}
+const wchar_t* RegRootName(HKEY root) { return RootKeyName(root); }
 
 bool FormatRegValueName(const std::wstring& name, std::wstring& out) {
     if (name.empty()) {

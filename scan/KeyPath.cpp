@@ -29,6 +29,18 @@ const wchar_t* RootKeyName(HKEY root) {
     return nullptr;
 }
 
+int RootIndexFromName(const std::wstring& name) {
+    for (int i = 0; i < static_cast<int>(sizeof(kRoots) / sizeof(kRoots[0])); ++i) {
+        if (name == kRoots[i].name) return i;
+    }
+    return -1;
+}
+
+HKEY RootKeyAtIndex(int index) {
+    if (index < 0 || index >= static_cast<int>(sizeof(kRoots) / sizeof(kRoots[0]))) return nullptr;
+    return kRoots[index].root;
+}
+
 bool SplitProblemKey(const std::wstring& key, HKEY& root, std::wstring& path) {
     const size_t slash = key.find(L'\\');
     if (slash == std::wstring::npos) return false;
